@@ -8,9 +8,24 @@
 #include "settings_keys.h"
 #include "time_texts.h"
 
+#include <algorithm>
+
 namespace {
 
+const QString kReminderCaption = QStringLiteral("悦时电脑闹钟提醒：");
 const QString kCountdownCaption = QStringLiteral("悦时电脑闹钟倒计时提醒：");
+
+// The local date and time read as if it were UTC: one number for each date and time text,
+// whatever the zone's offset does meanwhile.
+qint64 wallSecond(const QDateTime& moment)
+{
+    return QDateTime(moment.date(), moment.time(), Qt::UTC).toSecsSinceEpoch();
+}
+
+QDateTime wallMoment(qint64 second)
+{
+    return QDateTime::fromSecsSinceEpoch(second, Qt::UTC);
+}
 
 std::size_t indexOf(PlanKind kind)
 {
@@ -30,7 +45,7 @@ PlanScheduler::PlanScheduler(PlanTable& table, const SettingsFile& settings, con
 
 qint64 PlanScheduler::nowSecond() const
 {
-    return m_clock.now().toSecsSinceEpoch();
+    return wallSecond(m_clock.now());
 }
 
 bool PlanScheduler::isArmed(PlanKind kind) const
@@ -83,41 +98,68 @@ void PlanScheduler::scheduleNextTick()
 
 void PlanScheduler::tick()
 {
+    // Armed before anything else: an action or a report below may open a dialog, and its event
+    // loop must keep every scan going.
+    if (anyArmed())
+        scheduleNextTick();
+
     // A tick that runs inside an action's dialog bumps the generation; the interrupted tick
     // then stops, since the inner one has already examined every second up to its own now.
     const quint64 generation = ++m_tickGeneration;
     const qint64 now = nowSecond();
-    if (now < m_lastExamined || now - m_lastExamined > kMaxCatchUpSeconds)
+    if (now < m_lastExamined) {
+        // Set back: start again from the new time. What fired there before is remembered.
         m_lastExamined = now - 1;
+        for (auto& armedAfter : m_armedAfter) {
+            if (armedAfter && *armedAfter > m_lastExamined)
+                armedAfter = m_lastExamined;
+        }
+    }
+    m_lastExamined = std::max(m_lastExamined, now - kMaxCatchUpSeconds);
 
-    try {
-        while (generation == m_tickGeneration && m_lastExamined < now && anyArmed()) {
-            const qint64 second = ++m_lastExamined;
-            m_secondInScan = second;
+    std::optional<QString> failure;
+    while (generation == m_tickGeneration && m_lastExamined < now && anyArmed()) {
+        const qint64 second = ++m_lastExamined;
+        const std::optional<qint64> outerSecond = m_secondInScan;
+        m_secondInScan = second;
+        try {
             examineSecond(second);
-            m_secondInScan.reset();
-        }
-        m_lastFailure.clear();
-    } catch (const std::exception& error) {
-        m_secondInScan.reset();
-        const QString message = QString::fromStdString(error.what());
-        if (message != m_lastFailure) {
-            m_lastFailure = message;
-            emit scanFailed(message);
+            m_secondInScan = outerSecond;
+        } catch (const std::exception& error) {
+            m_secondInScan = outerSecond;
+            // A locked table is normal with two writers: the next tick tries this second again,
+            // and the rows that fired in it before the failure are not fired twice.
+            m_lastExamined = std::min(m_lastExamined, second - 1);
+            failure = QString::fromStdString(error.what());
+            break;
         }
     }
 
-    if (generation == m_tickGeneration) {
-        if (anyArmed())
-            scheduleNextTick();
-        else
-            m_ticker.stop();
+    if (generation == m_tickGeneration && !anyArmed())
+        m_ticker.stop();
+
+    if (!failure) {
+        if (generation == m_tickGeneration)
+            m_lastFailure.clear();
+    } else if (*failure != m_lastFailure) {
+        m_lastFailure = *failure;
+        emit scanFailed(*failure);
     }
+}
+
+bool PlanScheduler::markFired(qint64 second, qint64 rowId)
+{
+    m_fired.erase(m_fired.begin(), m_fired.lower_bound(second - kFiredMemorySeconds));
+    std::vector<qint64>& rows = m_fired[second];
+    if (std::ranges::find(rows, rowId) != rows.end())
+        return false;
+    rows.push_back(rowId);
+    return true;
 }
 
 void PlanScheduler::examineSecond(qint64 second)
 {
-    const QDateTime moment = QDateTime::fromSecsSinceEpoch(second);
+    const QDateTime moment = wallMoment(second);
     const QList<PlanRecord> candidates = m_table.rowsAtTime(TimeTexts::timeText(moment.time()));
     if (candidates.isEmpty())
         return;
@@ -134,7 +176,7 @@ void PlanScheduler::examineSecond(qint64 second)
             if (row.kind != kindText || !isDue(row, moment, isWorkday))
                 continue;
             // An earlier action's dialog may have let the row be deleted meanwhile.
-            if (!m_table.find(row.id))
+            if (!m_table.find(row.id) || !markFired(second, row.id))
                 continue;
             fire(kind, row);
         }
@@ -146,7 +188,7 @@ void PlanScheduler::fire(PlanKind kind, const PlanRecord& row)
     const bool oneOff = isOneOff(row);
     switch (kind) {
     case PlanKind::Reminder:
-        m_actions.showReminder(row.path, row.content, std::nullopt);
+        m_actions.showReminder(row.path, row.content, kReminderCaption);
         break;
     case PlanKind::Countdown:
         m_actions.showReminder(row.path, row.content, kCountdownCaption);

@@ -6,7 +6,9 @@
 #include <QTimer>
 
 #include <array>
+#include <map>
 #include <optional>
+#include <vector>
 
 class Clock;
 class PlanActions;
@@ -15,15 +17,18 @@ class SettingsFile;
 
 // Fires the plans of the table to the second. Each plan kind has a scan that is either armed
 // (its timer runs) or not; one timer drives every armed scan, woken just after each second
-// boundary. A tick examines every whole second since the last one examined, so a late tick
-// catches up and no second is examined twice.
+// boundary. A tick examines every local second since the last one examined, so a late tick
+// catches up. Seconds are counted on the local wall clock: a row fires at most once for one
+// local date and time, even when the clock is set back or daylight saving repeats an hour.
 class PlanScheduler : public QObject
 {
     Q_OBJECT
 public:
-    // Longer gaps (a suspend, the clock set forward) are not caught up.
+    // After a longer gap (a suspend, the clock set forward) only its last seconds are examined.
     static constexpr qint64 kMaxCatchUpSeconds = 300;
     static constexpr int kAfterBoundaryMs = 3;
+    // How long a firing is remembered against a clock set back.
+    static constexpr qint64 kFiredMemorySeconds = 48 * 3600;
 
     PlanScheduler(PlanTable& table, const SettingsFile& settings, const Clock& clock,
                   PlanActions& actions, QObject* parent = nullptr);
@@ -37,13 +42,16 @@ public:
     void tick();
 
 signals:
-    // A scan could not read the table; reported once until a scan succeeds again.
+    // A scan could not read the table; reported once until a scan succeeds again. The second
+    // that failed is examined again by the next tick.
     void scanFailed(const QString& message);
 
 private:
     void disarm(PlanKind kind);
     void examineSecond(qint64 second);
     void fire(PlanKind kind, const PlanRecord& row);
+    // False when the row already fired for that local second.
+    bool markFired(qint64 second, qint64 rowId);
     void scheduleNextTick();
     bool anyArmed() const;
     qint64 nowSecond() const;
@@ -60,4 +68,6 @@ private:
     QString m_lastFailure;
     // Per kind: the second after which its scan examines (empty while not armed).
     std::array<std::optional<qint64>, std::size(kAllPlanKinds)> m_armedAfter;
+    // Local second → rows fired in it.
+    std::map<qint64, std::vector<qint64>> m_fired;
 };

@@ -4,17 +4,24 @@
 
 using namespace PlanTexts;
 
+namespace {
+
+// Dates are compared as dates: a table carried over from another machine may write 2011/4/3.
+bool isDate(const QString& stored, QDate day)
+{
+    return TimeTexts::parseDate(stored) == day;
+}
+
+} // namespace
+
 bool isDue(const PlanRecord& row, const QDateTime& moment, const WorkdayTest& isWorkday)
 {
     const QDate today = moment.date();
     if (row.time != TimeTexts::timeText(moment.time()))
         return false;
 
-    if (row.kind == kCountdown)
-        return row.date == TimeTexts::dateText(today);
-
-    if (row.period == kOnce)
-        return row.date == TimeTexts::dateText(today);
+    if (row.kind == kCountdown || row.period == kOnce)
+        return isDate(row.date, today);
     if (row.period == kWorkday)
         return isWorkday(TimeTexts::weekdayName(today));
     if (row.period == kDaily)

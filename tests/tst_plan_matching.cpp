@@ -90,6 +90,11 @@ private slots:
         QTest::newRow("countdown on its day") << countdown << monday8.addDays(1) << "absent" << true;
         PlanRecord countdownWithPeriod = countdown;
         countdownWithPeriod.period = kDaily;
+        QTest::newRow("countdown dated with slashes") << makeRecord(kCountdown, kNone, at8, "2026/12/15") << monday8.addDays(1) << "absent" << true;
+        QTest::newRow("once dated with slashes") << makeRecord(kReminder, kOnce, at8, "2026/12/14") << monday8 << "absent" << true;
+        QTest::newRow("once zero-padded date") << makeRecord(kLaunch, kOnce, at8, "2026-12-04") << QDateTime(QDate(2026, 12, 4), QTime(8, 0)) << "absent" << true;
+        QTest::newRow("once slashes on another day") << makeRecord(kReminder, kOnce, at8, "2026/12/15") << monday8 << "absent" << false;
+        QTest::newRow("once unreadable date never") << makeRecord(kReminder, kOnce, at8, "明天") << monday8 << "absent" << false;
         QTest::newRow("countdown ignores its period") << countdownWithPeriod << monday8 << "absent" << false;
     }
 

@@ -4,11 +4,14 @@
 #include "test_support.h"
 #include "time_texts.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+#include <time.h>
 
 using namespace PlanTexts;
 
@@ -21,6 +24,25 @@ QDateTime at(QDate day, int h, int m, int s, int ms = 3)
 {
     return QDateTime(day, QTime(h, m, s, ms));
 }
+
+// Local time follows TZ for the lifetime of this object.
+class ScopedTimeZone
+{
+public:
+    explicit ScopedTimeZone(const QByteArray& zone) : m_saved(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        qputenv("TZ", m_saved);
+        tzset();
+    }
+
+private:
+    QByteArray m_saved;
+};
 } // namespace
 
 class TestPlanScheduler : public QObject
@@ -80,7 +102,7 @@ private slots:
         tickAt(at(kMonday, 7, 59, 59));
         QVERIFY(m_actions->calls.isEmpty());
         tickAt(at(kMonday, 8, 0, 0));
-        QCOMPARE(m_actions->calls, (QList<RecordingActions::Call>{{"reminder", "/a.mp3", "一次", std::nullopt}}));
+        QCOMPARE(m_actions->calls, (QList<RecordingActions::Call>{{"reminder", "/a.mp3", "一次", QStringLiteral("悦时电脑闹钟提醒：")}}));
         QVERIFY(!m_table->find(once));
         QVERIFY(m_scheduler->isArmed(PlanKind::Reminder)); // a reminder row remains
     }
@@ -224,16 +246,72 @@ private slots:
         QCOMPARE(firedTexts(), fired);
     }
 
-    void clockSetBackStartsFromTheNewTime()
+    // Ticks once a second of real time through a day whose local clock is stepped or shifted by
+    // daylight saving: a row fires at most once for one local date and time, and seconds
+    // skipped forward within the catch-up window fire once, late.
+    void eachRowFiresOncePerLocalSecond_data()
     {
-        add(makeRecord(kReminder, kDaily, "8:00:00", kNone, kNone, "/a.mp3", "八点"));
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("startUtc");
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<int>("stepAfterTick");
+        QTest::addColumn<int>("stepSeconds");
+        QTest::addColumn<QStringList>("rowTimes");
+        QTest::addColumn<QStringList>("fired");
+
+        const auto utc = [](int y, int mo, int d, int h, int mi, int s) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+        };
+        // Asia/Shanghai is UTC+8: 7:59:58 local.
+        const QDateTime shanghai = utc(2026, 12, 13, 23, 59, 58);
+        QTest::newRow("time sync steps back two seconds")
+            << QByteArray("Asia/Shanghai") << shanghai << 8 << 4 << -2 << QStringList{"8:00:00", "8:00:01"}
+            << QStringList{"8:00:00", "8:00:01"};
+        QTest::newRow("clock set back an hour")
+            << QByteArray("Asia/Shanghai") << shanghai << 12 << 8 << -3600 << QStringList{"8:00:00", "7:00:10"}
+            << QStringList{"8:00:00", "7:00:10"};
+        QTest::newRow("clock set forward ten seconds")
+            << QByteArray("Asia/Shanghai") << shanghai << 4 << 2 << 10 << QStringList{"8:00:05", "8:00:12"}
+            << QStringList{"8:00:05", "8:00:12"};
+        QTest::newRow("clock set forward ten minutes")
+            << QByteArray("Asia/Shanghai") << shanghai << 4 << 2 << 600 << QStringList{"8:01:00", "8:06:00"}
+            << QStringList{"8:06:00"};
+        // 3:00 CEST falls back to 2:00 CET: 2:30 happens twice.
+        QTest::newRow("Berlin repeats an hour")
+            << QByteArray("Europe/Berlin") << utc(2026, 10, 25, 0, 29, 58) << 3610 << -1 << 0
+            << QStringList{"2:30:00", "2:59:59", "2:00:00"} << QStringList{"2:30:00", "2:59:59", "2:00:00"};
+        // 2:00 EDT falls back to 1:00 EST.
+        QTest::newRow("New York repeats an hour")
+            << QByteArray("America/New_York") << utc(2026, 11, 1, 5, 29, 58) << 3610 << -1 << 0
+            << QStringList{"1:30:00"} << QStringList{"1:30:00"};
+        // 2:00 CET springs to 3:00 CEST: the last minutes of the skipped hour fire late.
+        QTest::newRow("Berlin skips an hour")
+            << QByteArray("Europe/Berlin") << utc(2026, 3, 29, 0, 59, 50) << 20 << -1 << 0
+            << QStringList{"2:30:00", "2:58:00", "3:00:05"} << QStringList{"2:58:00", "3:00:05"};
+    }
+
+    void eachRowFiresOncePerLocalSecond()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, startUtc);
+        QFETCH(int, ticks);
+        QFETCH(int, stepAfterTick);
+        QFETCH(int, stepSeconds);
+        QFETCH(QStringList, rowTimes);
+        QFETCH(QStringList, fired);
+
+        const ScopedTimeZone localZone(zone);
+        for (const QString& time : rowTimes)
+            add(makeRecord(kReminder, kDaily, time, kNone, kNone, "/a.mp3", time));
+        qint64 offset = 0;
+        m_clock->set(startUtc.toLocalTime());
         m_scheduler->armPlanTimers();
-        tickAt(at(kMonday, 8, 0, 0));
-        tickAt(at(kMonday, 8, 0, 1));
-        tickAt(at(kMonday, 7, 59, 59)); // the clock was set back
-        QCOMPARE(firedTexts(), QStringList{"八点"});
-        tickAt(at(kMonday, 8, 0, 0));
-        QCOMPARE(firedTexts(), (QStringList{"八点", "八点"}));
+        for (int i = 1; i <= ticks; ++i) {
+            if (i == stepAfterTick + 1)
+                offset += stepSeconds;
+            tickAt(startUtc.addSecs(i + offset).addMSecs(3).toLocalTime());
+        }
+        QCOMPARE(firedTexts(), fired);
     }
 
     void tickInsideAnActionExaminesNoSecondTwice_data()
@@ -301,24 +379,98 @@ private slots:
         QCOMPARE(firedTexts().size(), 2);
     }
 
-    void tableFailureIsReportedOnce()
+    void failedSecondIsRetriedAndReportedOnce()
     {
-        add(makeRecord(kReminder, kDaily, "8:00:00"));
+        add(makeRecord(kReminder, kDaily, "8:00:01", kNone, kNone, "/a.mp3", "失败的那一秒"));
+        m_clock->set(at(kMonday, 7, 59, 59));
         m_scheduler->armPlanTimers();
         QStringList reports;
         connect(m_scheduler.get(), &PlanScheduler::scanFailed, this, [&](const QString& m) { reports << m; });
-        QFile::remove(m_table->filePath());
-        try {
-            m_table->reopen();
-        } catch (const PlanTableError&) {
-        }
+
+        const QString moved = m_table->filePath() + QStringLiteral(".away");
+        QVERIFY(QFile::rename(m_table->filePath(), moved));
+        QVERIFY_THROWS_EXCEPTION(PlanTableError, m_table->reopen());
         for (int s = 0; s < 3; ++s)
             tickAt(at(kMonday, 8, 0, s));
         QCOMPARE(reports.size(), 1);
         QVERIFY(m_scheduler->isArmed(PlanKind::Reminder));
+        QVERIFY(m_actions->calls.isEmpty());
+
+        QVERIFY(QFile::rename(moved, m_table->filePath()));
+        m_table->reopen();
+        tickAt(at(kMonday, 8, 0, 3));
+        QCOMPARE(firedTexts(), QStringList{"失败的那一秒"});
+        tickAt(at(kMonday, 8, 0, 4));
+        QCOMPARE(firedTexts().size(), 1);
     }
 
+    // With the real timer: a dialog opened by an action or by a failure report runs its own
+    // event loop, and the scans must go on beneath it.
+    void scansGoOnBeneathADialog_data()
+    {
+        QTest::addColumn<bool>("openedByFailure");
+        QTest::newRow("action's dialog") << false;
+        QTest::newRow("failure report") << true;
+    }
+
+    void scansGoOnBeneathADialog()
+    {
+        QFETCH(bool, openedByFailure);
+        SystemClock clock;
+        PlanScheduler scheduler(*m_table, *m_settings, clock, *m_actions);
+        // Rows two and three seconds ahead; the first opens the dialog when failing is not the test.
+        const QDateTime now = clock.now();
+        const QString first = TimeTexts::timeText(now.addSecs(2).time());
+        const QString later = TimeTexts::timeText(now.addSecs(3).time());
+        const QString latest = TimeTexts::timeText(now.addSecs(4).time());
+        add(makeRecord(kReminder, kDaily, first, kNone, kNone, "/a.mp3", "first"));
+        add(makeRecord(kReminder, kDaily, later, kNone, kNone, "/a.mp3", "later"));
+        add(makeRecord(kReminder, kDaily, latest, kNone, kNone, "/a.mp3", "latest"));
+
+        QStringList firedBeneath;
+        bool dialogOpen = false;
+        const auto holdDialog = [&] {
+            QDialog dialog;
+            QTimer poll;
+            connect(&poll, &QTimer::timeout, &dialog, [&] {
+                if (openedByFailure && !QFile::exists(m_table->filePath())) {
+                    // The table comes back while the report is still on screen.
+                    QVERIFY(QFile::rename(m_table->filePath() + QStringLiteral(".away"), m_table->filePath()));
+                    m_table->reopen();
+                }
+                if (m_actions->calls.size() >= 3)
+                    dialog.accept();
+            });
+            poll.start(50);
+            QTimer::singleShot(8000, &dialog, &QDialog::reject);
+            dialogOpen = true;
+            dialog.exec();
+            dialogOpen = false;
+        };
+        m_actions->during = [&](const RecordingActions::Call& call) {
+            if (dialogOpen)
+                firedBeneath << call.second;
+            else if (!openedByFailure)
+                holdDialog();
+        };
+        int reports = 0;
+        connect(&scheduler, &PlanScheduler::scanFailed, this, [&] {
+            ++reports;
+            holdDialog();
+        });
+        scheduler.armPlanTimers();
+        if (openedByFailure) {
+            QVERIFY(QFile::rename(m_table->filePath(), m_table->filePath() + QStringLiteral(".away")));
+            QVERIFY_THROWS_EXCEPTION(PlanTableError, m_table->reopen());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_actions->calls.size() >= 3, 15000);
+        QCOMPARE(reports, openedByFailure ? 1 : 0);
+        // The failed seconds were examined again once the table was back.
+        QCOMPARE(firedTexts(), (QStringList{"first", "later", "latest"}));
+        QCOMPARE(firedBeneath, openedByFailure ? (QStringList{"first", "later", "latest"})
+                                               : (QStringList{"later", "latest"}));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestPlanScheduler)
+QTEST_MAIN(TestPlanScheduler)
 #include "tst_plan_scheduler.moc"
