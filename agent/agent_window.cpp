@@ -45,9 +45,14 @@ bool AgentWindow::start(PlanActions& actions)
 
 void AgentWindow::readSettings()
 {
-    m_announceMode = m_settings.readText(SettingKeys::kAnnounceMode);
-    m_ringInterval = m_settings.readNumber(SettingKeys::kRingInterval);
-    m_announcePeriod = m_settings.readNumber(SettingKeys::kAnnouncePeriod);
+    try {
+        m_announceMode = m_settings.readText(SettingKeys::kAnnounceMode);
+        m_ringInterval = m_settings.readNumber(SettingKeys::kRingInterval);
+        m_announcePeriod = m_settings.readNumber(SettingKeys::kAnnouncePeriod);
+    } catch (const SettingsError& error) {
+        // The values read before stay; the plans run on.
+        m_messageBox.showError(error.message());
+    }
 }
 
 void AgentWindow::handleNotice(Notice notice)

@@ -120,16 +120,18 @@ MainWindow::~MainWindow() = default;
 bool MainWindow::start()
 {
     const QDateTime now = m_context.clock.now();
+    m_home->setToday(UsageTexts::todayText(now.date()));
     try {
         m_info->setDaysUsed(UsageTexts::daysUsed(m_context.settings, now));
-    } catch (const SettingsWriteError& error) {
-        m_message1.error(error.message()); // the count is only shown; the program can go on
+        m_alarm->preset();
+        m_launch->preset();
+        m_shutdown->preset();
+        m_countdown->preset();
+    } catch (const SettingsError& error) {
+        // The settings only fill the count and the editors' last values: the plans can still be
+        // managed, and nothing is written over a file that could not be read.
+        m_message1.error(error.message());
     }
-    m_home->setToday(UsageTexts::todayText(now.date()));
-    m_alarm->preset();
-    m_launch->preset();
-    m_shutdown->preset();
-    m_countdown->preset();
     updateStatus();
     m_statusTimer->start();
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -14,6 +15,16 @@
 namespace {
 
 constexpr char kEncoding[] = "GB18030";
+// Longer than any write takes; a lock left by a crashed writer is stale after QLockFile's 30 s.
+constexpr int kLockWaitMs = 10000;
+
+// Without the codec every text would be mangled: refuse to read or write at all.
+void requireEncoding()
+{
+    static const bool available = QStringDecoder(kEncoding).isValid() && QStringEncoder(kEncoding).isValid();
+    if (!available)
+        throw SettingsError(QStringLiteral("系统缺少 GB18030 编码，无法读写设置文件。"));
+}
 
 struct IniLines
 {
@@ -23,10 +34,15 @@ struct IniLines
 
 IniLines readLines(const QString& path)
 {
+    requireEncoding();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!QFileInfo::exists(path))
         return {};
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError)
+        throw SettingsReadError(QStringLiteral("无法读取设置文件 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
     QString text;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         text = QString::fromUtf8(bytes.mid(3));
@@ -195,6 +211,13 @@ QString SettingsFile::readText(const QString& section, const QString& key, const
 
 void SettingsFile::writeText(const QString& section, const QString& key, const QString& value)
 {
+    const auto refused = [this] {
+        return SettingsWriteError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(m_path)));
+    };
+    QLockFile lock(m_path + QStringLiteral(".lock"));
+    if (!lock.tryLock(kLockWaitMs))
+        throw refused();
+
     IniLines ini = readLines(m_path);
     const Position pos = find(ini.lines, section, key);
     const QString entry = key + QLatin1Char('=') + encodeValue(value);
@@ -212,7 +235,7 @@ void SettingsFile::writeText(const QString& section, const QString& key, const Q
     const QByteArray bytes = encode(ini.lines.join(ini.lineEnd) + ini.lineEnd);
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw SettingsWriteError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(m_path)));
+        throw refused();
 }
 
 int SettingsFile::readNumber(const QString& section, const QString& key, int fallback) const

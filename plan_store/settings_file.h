@@ -8,10 +8,10 @@
 
 struct SettingKey;
 
-class SettingsWriteError : public std::runtime_error
+class SettingsError : public std::runtime_error
 {
 public:
-    explicit SettingsWriteError(const QString& message)
+    explicit SettingsError(const QString& message)
         : std::runtime_error(message.toStdString()), m_message(message)
     {
     }
@@ -21,9 +21,25 @@ private:
     QString m_message;
 };
 
+// The file exists but cannot be read. It is never taken as empty: a write after that would
+// replace every setting with one key.
+class SettingsReadError : public SettingsError
+{
+public:
+    using SettingsError::SettingsError;
+};
+
+class SettingsWriteError : public SettingsError
+{
+public:
+    using SettingsError::SettingsError;
+};
+
 // An ini file in GB18030 (a superset of GBK, byte-identical for every GBK text). Nothing is
 // cached: every read goes to the file, and every write replaces the whole file atomically
-// before it returns, so the other program reads what was written before a notice.
+// before it returns, so the other program reads what was written before a notice. Both
+// programs write it: each read-modify-write holds a lock file beside it, so neither loses the
+// other's keys. An absent file reads as defaults; one that cannot be read throws.
 class SettingsFile
 {
 public:

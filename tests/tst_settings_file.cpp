@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -200,6 +202,63 @@ private slots:
         }
     }
 
+    void unreadableFileIsAnErrorNotEmpty()
+    {
+        // A folder where the file should be: it exists, and no one can read it as a file.
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("config.ini")));
+        SettingsFile settings(iniPath());
+        QVERIFY_THROWS_EXCEPTION(SettingsReadError, settings.readText(SettingKeys::kAnnounceMode));
+        QVERIFY_THROWS_EXCEPTION(SettingsReadError, settings.readNumber(SettingKeys::kRingInterval));
+        // The write stops at the read, before it could replace the file with a single key.
+        QVERIFY_THROWS_EXCEPTION(SettingsReadError, settings.writeText(SettingKeys::kAnnounceMode, QStringLiteral("1")));
+        QVERIFY(QFileInfo(iniPath()).isDir());
+        QVERIFY(QDir(m_dir.path()).rmdir(QStringLiteral("config.ini")));
+    }
+
+    void absentFileReadsDefaults()
+    {
+        SettingsFile settings(iniPath());
+        QCOMPARE(settings.readText(SettingKeys::kAnnounceMode), SettingKeys::kAnnounceMode.defaultValue);
+        QVERIFY(!QFile::exists(iniPath()));
+    }
+
+    // Two programs write different keys at once, each a whole read-modify-write of the file.
+    void concurrentWritersLoseNoKey()
+    {
+        writeRaw(gb18030(QStringLiteral("[config]\nZhengDianBaoShi=2\n")));
+        constexpr int kKeysEach = 150;
+        QList<QProcess*> writers;
+        for (const char* prefix : {"甲", "乙"}) {
+            auto* writer = new QProcess(this);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("SETTINGS_WRITER"), QString::fromUtf8(prefix));
+            env.insert(QStringLiteral("SETTINGS_WRITER_FILE"), iniPath());
+            env.insert(QStringLiteral("SETTINGS_WRITER_KEYS"), QString::number(kKeysEach));
+            writer->setProcessEnvironment(env);
+            writer->setProcessChannelMode(QProcess::ForwardedChannels);
+            writers << writer;
+        }
+        for (QProcess* writer : writers)
+            writer->start(QCoreApplication::applicationFilePath(), {});
+        for (QProcess* writer : writers) {
+            QVERIFY(writer->waitForFinished(60000));
+            QCOMPARE(writer->exitCode(), 0);
+        }
+
+        SettingsFile settings(iniPath());
+        QStringList lost;
+        for (const QString prefix : {QStringLiteral("甲"), QStringLiteral("乙")}) {
+            for (int i = 0; i < kKeysEach; ++i) {
+                const QString key = prefix + QString::number(i);
+                if (settings.readText(QStringLiteral("Race"), key, QString()) != key)
+                    lost << key;
+            }
+        }
+        QCOMPARE(lost, QStringList());
+        QCOMPARE(settings.readText(SettingKeys::kAnnounceMode), QStringLiteral("2"));
+        QVERIFY(!QFile::exists(iniPath() + QStringLiteral(".lock")));
+    }
+
     void dayIsWrittenWithoutTime()
     {
         SettingsFile settings(iniPath());
@@ -211,5 +270,31 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettingsFile)
+// Started by the test itself as one of two concurrent writers.
+int runWriter()
+{
+    const QString prefix = qEnvironmentVariable("SETTINGS_WRITER");
+    const int keys = qEnvironmentVariableIntValue("SETTINGS_WRITER_KEYS");
+    SettingsFile settings(qEnvironmentVariable("SETTINGS_WRITER_FILE"));
+    try {
+        for (int i = 0; i < keys; ++i) {
+            const QString key = prefix + QString::number(i);
+            settings.writeText(QStringLiteral("Race"), key, key);
+        }
+    } catch (const SettingsError& error) {
+        qWarning("%s", qPrintable(error.message()));
+        return 1;
+    }
+    return 0;
+}
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("SETTINGS_WRITER"))
+        return runWriter();
+    TestSettingsFile test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_settings_file.moc"
