@@ -5,6 +5,7 @@
 #include "chinese_translations.h"
 #include "clock.h"
 #include "notices.h"
+#include "power_off.h"
 #include "reminder_window.h"
 
 #include <QDir>
@@ -28,7 +29,8 @@ int main(int argc, char* argv[])
     ReminderWindow reminderWindow(musicChannel, window.settings(),
                                   [&window] { return window.ringInterval(); },
                                   QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("yueshi_page")));
-    AgentActions actions(reminderWindow);
+    AudioChannel clipChannel; // the chime and the spoken time
+    AgentActions actions(reminderWindow, clipChannel, requestPowerOff);
     if (!window.start(actions))
         return 1;
     return app.exec();

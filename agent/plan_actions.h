@@ -15,5 +15,6 @@ public:
     virtual void showReminder(const QString& musicPath, const QString& text,
                               const std::optional<QString>& caption) = 0;
     virtual void openFile(const QString& path) = 0;
-    virtual void startShutdown(const QString& delayText, const QString& period) = 0;
+    // The delay in seconds, and as the row stores it for the question.
+    virtual void startShutdown(int delaySeconds, const QString& delayText, const QString& period) = 0;
 };

@@ -45,6 +45,8 @@ signals:
     // A scan could not read the table; reported once until a scan succeeds again. The second
     // that failed is examined again by the next tick.
     void scanFailed(const QString& message);
+    // A due row could not be carried out as stored (a shutdown delay that is no number).
+    void planRefused(const QString& message);
 
 private:
     void disarm(PlanKind kind);
