@@ -159,9 +159,9 @@ private slots:
         QVERIFY(f.open());
         f.find<QLineEdit>("Edit2_1")->setText(QStringLiteral("/m/a.mp3"));
         f.find<QPlainTextEdit>("Memo2_1")->setPlainText(QStringLiteral("起床"));
-        // A folder in place of config.ini: the write is refused.
+        // config.ini readable but on a file system that takes no writes, even from root.
         QFile::remove(QDir(f.folder()).filePath(QStringLiteral("config.ini")));
-        QVERIFY(QDir(f.folder()).mkdir(QStringLiteral("config.ini")));
+        QVERIFY(QFile::link(QStringLiteral("/proc/version"), QDir(f.folder()).filePath(QStringLiteral("config.ini"))));
         configApp().errorBox().setNextAnswer(QMessageBox::Ok);
         f.click(QStringLiteral("Button2_3"));
         QCOMPARE(configApp().errorBox().shown().last().kind, ConfigMessageBox::Kind::Error);
