@@ -136,7 +136,8 @@ private slots:
         page->tickMonitor();
         QCOMPARE(f.listTexts("ListView_Dao", 0), QStringList{"一分"});
         QCOMPARE(f.listTexts("ListView_Dao", 3), QStringList{"57"});
-        QCOMPARE(f.table().rowCount(), 1);
+        // Due for 2 s: the agent's to fire, late if its tick was late, and to delete.
+        QCOMPARE(f.table().rowCount(), 2);
         QCOMPARE(f.find<QLabel>("Label11")->text(), QStringLiteral("1个是倒计时提醒任务"));
         QVERIFY(page->monitor()->isActive());
     }

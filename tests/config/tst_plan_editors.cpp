@@ -299,12 +299,16 @@ private slots:
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("time");
-        QTest::addColumn<QStringList>("remaining"); // empty: deleted again by the reload
-        QTest::newRow("one day") << QStringList{"1", "0", "0", "0"} << "2011-4-7" << "8:30:00" << QStringList{"86399"};
+        QTest::addColumn<QStringList>("remaining"); // empty: not listed
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("one day") << QStringList{"1", "0", "0", "0"} << "2011-4-7" << "8:30:00" << QStringList{"86399"}
+                                 << true;
         QTest::newRow("signed parts") << QStringList{"0", "+1", "-30", "5"} << "2011-4-6" << "9:00:05"
-                                      << QStringList{"1804"};
-        QTest::newRow("zero: over at once") << QStringList{"0", "0", "0", "0"} << "" << "" << QStringList{};
-        QTest::newRow("below zero") << QStringList{"0", "-1", "0", "0"} << "" << "" << QStringList{};
+                                      << QStringList{"1804"} << true;
+        // Over at once, but the agent may still fire it: the row is its to delete.
+        QTest::newRow("zero: over at once") << QStringList{"0", "0", "0", "0"} << "2011-4-6" << "8:30:00"
+                                            << QStringList{} << true;
+        QTest::newRow("an hour below zero") << QStringList{"0", "-1", "0", "0"} << "" << "" << QStringList{} << false;
     }
 
     void countdownStart()
@@ -313,6 +317,7 @@ private slots:
         QFETCH(QString, date);
         QFETCH(QString, time);
         QFETCH(QStringList, remaining);
+        QFETCH(bool, kept);
         ConfigWindowFixture f(m_now);
         QVERIFY(f.open());
         f.click(QStringLiteral("Dao_XinJian"));
@@ -339,13 +344,13 @@ private slots:
         QVERIFY(f.find<QPushButton>("Dao_QingKong")->isEnabled());
         QCOMPARE(f.listTexts("ListView_Dao", 3), remaining);
         const QList<PlanRecord> rows = f.table().rows();
-        if (remaining.isEmpty()) {
+        if (!kept) {
             QVERIFY(rows.isEmpty());
             return;
         }
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first(), (PlanRecord{rows.first().id, kCountdown, kNone, date, time, "/m/铃声.wma", "收菜", kNone}));
-        QVERIFY(f.window().findChild<QTimer*>("DaoJiShi")->isActive());
+        QCOMPARE(f.window().findChild<QTimer*>("DaoJiShi")->isActive(), !remaining.isEmpty());
     }
 
     void countdownBoxThatIsNoNumber()
