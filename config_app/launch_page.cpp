@@ -135,7 +135,8 @@ void LaunchPage::save()
                        fields.period});
     ctx.reloadPlanLists();
     QApplication::beep();
-    ctx.messages.information(QStringLiteral("恭喜您，计划保存成功！"));
+    // Before the box: the agent must arm the plan while the box waits for the user.
     ctx.tellAgent(Notice::NewLaunch);
+    ctx.messages.information(QStringLiteral("恭喜您，计划保存成功！"));
     finishSave();
 }

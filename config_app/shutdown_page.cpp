@@ -101,7 +101,8 @@ void ShutdownPage::save()
                        delay, fields.period});
     ctx.reloadPlanLists();
     QApplication::beep();
-    ctx.messages.information(QStringLiteral("恭喜您，计划保存成功！"));
+    // Before the box: the agent must arm the plan while the box waits for the user.
     ctx.tellAgent(Notice::NewShutdown);
+    ctx.messages.information(QStringLiteral("恭喜您，计划保存成功！"));
     finishSave();
 }

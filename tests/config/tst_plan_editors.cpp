@@ -1,8 +1,11 @@
 #include "config_window_fixture.h"
+#include "page_control.h"
 #include "settings_keys.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -38,6 +41,13 @@ class TestPlanEditors : public QObject
         auto* button = f.find<QAbstractButton>(radio);
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
         QVERIFY(button->isChecked());
+    }
+
+    static void openEditor(ConfigWindowFixture& f, int page)
+    {
+        const char* newButtons[] = {"NaoZhong_XinJian", "GuanJi_XinJian", "DaKai_XinJian", "Dao_XinJian"};
+        f.window().pageControl()->setCurrentIndex(page);
+        f.click(QString::fromLatin1(newButtons[page - 1]));
     }
 
     static void verifySaved(ConfigWindowFixture& f, const QString& editorPanel, const QString& clearButton,
@@ -351,6 +361,50 @@ private slots:
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first(), (PlanRecord{rows.first().id, kCountdown, kNone, date, time, "/m/铃声.wma", "收菜", kNone}));
         QCOMPARE(f.window().findChild<QTimer*>("DaoJiShi")->isActive(), !remaining.isEmpty());
+    }
+
+    void agentHearsOfThePlanWhileTheBoxIsOpen_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("saveButton");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("alarm") << 1 << "Button2_3" << "新建响铃";
+        QTest::newRow("shutdown") << 2 << "Button4_1" << "新建关机";
+        QTest::newRow("launch") << 3 << "Button3_3" << "新建打开";
+        QTest::newRow("countdown") << 4 << "Button9_3" << "新建倒计时";
+    }
+
+    // The editors preset a one-off plan 5 s ahead: an agent told only after the user closed
+    // the box would let it pass unfired.
+    void agentHearsOfThePlanWhileTheBoxIsOpen()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, saveButton);
+        QFETCH(QString, notice);
+        ConfigWindowFixture f(m_now);
+        QVERIFY(f.open());
+        openEditor(f, page);
+        f.find<QLineEdit>("Edit2_1")->setText(QStringLiteral("/m/a.mp3"));
+        f.find<QPlainTextEdit>("Memo2_1")->setPlainText(QStringLiteral("起床"));
+        f.find<QLineEdit>("Edit3_1")->setText(QStringLiteral("/bin/true"));
+        f.find<QComboBox>("ComboBox9_4")->setCurrentText(QStringLiteral("30"));
+        f.find<QLineEdit>("Edit9_1")->setText(QStringLiteral("/m/c.wma"));
+        f.find<QPlainTextEdit>("Memo9_1")->setPlainText(QStringLiteral("收菜"));
+
+        QStringList heard;
+        int rows = 0;
+        bool boxShown = false;
+        f.whenMessageBoxShown([&](QMessageBox* box) {
+            boxShown = true;
+            rows = f.table().rowCount();
+            heard = f.notices();
+            f.answer(box, QMessageBox::Ok);
+        });
+        f.click(saveButton);
+        QVERIFY(boxShown);
+        QCOMPARE(rows, 1);
+        QCOMPARE(heard, QStringList{notice});
+        QVERIFY(f.notices().isEmpty()); // once
     }
 
     void countdownBoxThatIsNoNumber()
