@@ -214,6 +214,53 @@ private slots:
         QVERIFY(f.notices().isEmpty());
     }
 
+    void deletionFindsItsRowAfterAReloadUnderTheQuestion_data()
+    {
+        QTest::addColumn<bool>("rowGoesMeanwhile");
+        QTest::newRow("row still there") << false;
+        QTest::newRow("row gone meanwhile") << true;
+    }
+
+    // The countdown monitor rebuilds the lists while the question waits for the user: the
+    // line that was selected is freed, and its memory may hold another plan's line by then.
+    void deletionFindsItsRowAfterAReloadUnderTheQuestion()
+    {
+        QFETCH(bool, rowGoesMeanwhile);
+        ConfigWindowFixture f(m_now);
+        const qint64 first = f.table().append(makeRecord(kReminder, kOnce, "9:00:00", "2011-2-2"));
+        const qint64 second = f.table().append(makeRecord(kReminder, kDaily, "10:00:00"));
+        f.table().append(makeRecord(kCountdown, kNone, "23:59:57", "2011-1-31")); // ends now
+        QVERIFY(f.open());
+        f.window().pageControl()->setCurrentIndex(1);
+        auto* view = f.find<QTreeWidget>("ListView");
+        view->setCurrentItem(view->topLevelItem(0));
+
+        QString asked;
+        f.whenMessageBoxShown([&](QMessageBox* box) {
+            asked = box->text();
+            f.clock.advanceSeconds(1);
+            QTRY_COMPARE(f.find<QTreeWidget>("ListView_Dao")->topLevelItemCount(), 0);
+            if (rowGoesMeanwhile) {
+                f.table().remove(first); // the agent fired the one-off plan
+                f.messages().setNextAnswer(QMessageBox::Ok);
+            }
+            f.answer(box, QMessageBox::Yes);
+        });
+        f.click(QStringLiteral("NaoZhong_ShanChu"));
+        QCOMPARE(asked, QStringLiteral("你确定要删除此计划吗？"));
+
+        QCOMPARE(f.table().find(first), std::nullopt);
+        QVERIFY(f.table().find(second));
+        QCOMPARE(f.listTexts("ListView", 4), QStringList{"10:00:00"});
+        if (rowGoesMeanwhile) {
+            QCOMPARE(f.messages().shown().last().text, QStringLiteral("该计划已不存在。"));
+            QVERIFY(f.notices().isEmpty());
+        } else {
+            QCOMPARE(f.messages().shownTexts(), QStringList{"你确定要删除此计划吗？"});
+            QCOMPARE(f.notices(), QStringList{"刷新"});
+        }
+    }
+
     void clearingRemovesOnlyTheTabsKind_data()
     {
         QTest::addColumn<QString>("clearButton");
