@@ -106,7 +106,8 @@ void LaunchPage::preset()
 
 void LaunchPage::browse()
 {
-    const QString path = EditorSupport::browseFile(this, m_folder, QStringLiteral("所有文件 (*)"));
+    const QString path = EditorSupport::browseFile(this, m_folder, EditorSupport::kAllFilesFilter,
+                                                   EditorSupport::FileChoice::MustExist);
     if (!path.isEmpty())
         m_path->setText(path);
 }

@@ -3,13 +3,13 @@
 #include "accessibility.h"
 #include "clock.h"
 #include "config_context.h"
+#include "editor_support.h"
 #include "period_editor.h"
 #include "plan_list_panel.h"
 #include "time_texts.h"
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -79,10 +79,10 @@ PlanModifyDialog::PlanModifyDialog(ConfigContext& context, const QString& kindWo
     m_date->setDisplayFormat(QStringLiteral("yyyy-M-d"));
     m_date->setCalendarPopup(true);
     m_weekday->setObjectName(QStringLiteral("ComboBox1"));
-    m_weekday->setEditable(true);
+    EditorSupport::makeTypable(*m_weekday);
     m_weekday->addItems(TimeTexts::weekdayChars());
     m_dayOfMonth->setObjectName(QStringLiteral("ComboBox2"));
-    m_dayOfMonth->setEditable(true);
+    EditorSupport::makeTypable(*m_dayOfMonth);
     m_dayOfMonth->addItems(dayOfMonthItems());
     m_dayOfMonth->setCurrentText(QStringLiteral("1号"));
     m_dayOfMonth->setEnabled(false);
@@ -91,7 +91,7 @@ PlanModifyDialog::PlanModifyDialog(ConfigContext& context, const QString& kindWo
     m_path->setObjectName(QStringLiteral("Edit1"));
     m_browse->setObjectName(QStringLiteral("Button1"));
     m_delay->setObjectName(QStringLiteral("ComboBox3"));
-    m_delay->setEditable(true);
+    EditorSupport::makeTypable(*m_delay);
     for (int seconds = 0; seconds <= 60; seconds += 5)
         m_delay->addItem(QString::number(seconds));
     m_delay->hide();
@@ -217,11 +217,14 @@ PlanPeriod PlanModifyDialog::period() const
 
 void PlanModifyDialog::browse()
 {
-    const QString filter = m_kind->text() == kAlarmWord
-        ? QStringLiteral("所有支持的格式 (*.wav *.mid *.rmi *.midi *.mp3 *.wma *cda *.aif *.au *.snd *.wax *.asx "
-                         "*.wm *.wmx);;所有文件 (*)")
-        : QString();
-    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+    const bool music = m_kind->text() == kAlarmWord;
+    const QString filter =
+        music ? QStringLiteral("所有支持的格式 (*.wav *.mid *.rmi *.midi *.mp3 *.wma "
+                               "*cda *.aif *.au *.snd *.wax *.asx *.wm *.wmx);;所有文件 (*)")
+              : EditorSupport::kAllFilesFilter;
+    const QString path = EditorSupport::browseFile(this, QString(), filter,
+                                                   music ? EditorSupport::FileChoice::MayBeMissing
+                                                         : EditorSupport::FileChoice::MustExist);
     if (!path.isEmpty())
         m_path->setText(path);
 }

@@ -422,6 +422,102 @@ private slots:
         QVERIFY(f.notices().isEmpty());
     }
 
+    void typedValuesStayOutOfTheFixedLists_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("radio"); // the period that enables the box; empty: always on
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("weekday") << 1 << "RadioButton2_3" << "ComboBox2_1" << "8";
+        QTest::newRow("day of month") << 1 << "RadioButton2_5" << "ComboBox2_2" << "32";
+        QTest::newRow("launch day of month") << 3 << "RadioButton3_5" << "ComboBox3_2" << "0";
+        QTest::newRow("shutdown weekday") << 2 << "RadioButton4_3" << "ComboBox4_1" << "7";
+        QTest::newRow("shutdown delay") << 2 << "" << "ComboBox4_3" << "100";
+        QTest::newRow("countdown days") << 4 << "" << "ComboBox9_1" << "99";
+        QTest::newRow("countdown hours") << 4 << "" << "ComboBox9_2" << "25";
+        QTest::newRow("countdown minutes") << 4 << "" << "ComboBox9_3" << "60";
+        QTest::newRow("countdown seconds") << 4 << "" << "ComboBox9_4" << "75";
+    }
+
+    void typedValuesStayOutOfTheFixedLists()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, radio);
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        ConfigWindowFixture f(m_now);
+        QVERIFY(f.open());
+        openEditor(f, page);
+        if (!radio.isEmpty())
+            choosePeriod(f, radio);
+        auto* combo = f.find<QComboBox>(box);
+        QVERIFY(combo->isVisible() && combo->isEnabled());
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), typed);
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        QCOMPARE(combo->currentText(), typed); // kept as typed, for the save
+        QStringList after;
+        for (int i = 0; i < combo->count(); ++i)
+            after << combo->itemText(i);
+        QCOMPARE(after, items);
+    }
+
+    void fileDialogsShowTheirFilterNames_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("browseButton");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("filters");
+        QTest::addColumn<bool>("mayBeMissing");
+        const QStringList music{"支持的格式*.mp3;*.wav", "所有文件"};
+        QTest::newRow("alarm music") << 1 << "Button2_1" << "Edit2_1" << music << true;
+        QTest::newRow("countdown music") << 4 << "Button9_1" << "Edit9_1" << music << true;
+        QTest::newRow("launch program") << 3 << "Button3_1" << "Edit3_1" << QStringList{"所有文件"} << false;
+    }
+
+    void fileDialogsShowTheirFilterNames()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, browseButton);
+        QFETCH(QString, field);
+        QFETCH(QStringList, filters);
+        QFETCH(bool, mayBeMissing);
+        ConfigWindowFixture f(m_now);
+        QVERIFY(f.open());
+        openEditor(f, page);
+        // A music file not there yet is taken; a program must exist.
+        const QString chosen = mayBeMissing ? QDir(f.folder()).filePath(QStringLiteral("还没有的歌.mp3"))
+                                            : f.tablePath();
+        QStringList shown;
+        bool accepted = false;
+        whenModalShown([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(types);
+            for (int i = 0; i < types->count(); ++i)
+                shown << types->itemText(i);
+            dialog->selectFile(chosen);
+            auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            QVERIFY(buttons && buttons->button(QDialogButtonBox::Open));
+            // For a file that must exist, the button waits for the folder to be read.
+            if (!mayBeMissing)
+                QTRY_VERIFY(buttons->button(QDialogButtonBox::Open)->isEnabled());
+            buttons->button(QDialogButtonBox::Open)->click();
+            accepted = !dialog->isVisible();
+            if (!accepted)
+                dialog->reject();
+        });
+        f.click(browseButton);
+        QCOMPARE(shown, filters);
+        QVERIFY(accepted);
+        QCOMPARE(f.find<QLineEdit>(field)->text(), chosen);
+    }
+
     void listenButtonsShareOneChannel()
     {
         ConfigWindowFixture f(m_now);

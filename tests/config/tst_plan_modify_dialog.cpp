@@ -327,6 +327,78 @@ private slots:
         QCOMPARE(heard, QStringList{"刷新"});
         QVERIFY(f.notices().isEmpty());
     }
+
+    void typedValuesStayOutOfTheFixedLists_data()
+    {
+        QTest::addColumn<int>("radio"); // the period that enables the box
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("weekday") << 3 << "ComboBox1" << "8";
+        QTest::newRow("day of month") << 5 << "ComboBox2" << "32";
+        QTest::newRow("shutdown delay") << 2 << "ComboBox3" << "100";
+    }
+
+    void typedValuesStayOutOfTheFixedLists()
+    {
+        QFETCH(int, radio);
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        ConfigWindowFixture f(m_now);
+        f.table().append(makeRecord(kShutdown, kDaily, "23:00:00", kNone, kNone, kNone, "30"));
+        QVERIFY(f.open());
+        openOn(f, 2, "ListView_GuanJi", "GuanJi_XiuGai", [&](QWidget* d) {
+            clickRadio(d, radio);
+            auto* combo = d->findChild<QComboBox*>(box);
+            QVERIFY(combo && combo->isVisible() && combo->isEnabled());
+            QStringList items;
+            for (int i = 0; i < combo->count(); ++i)
+                items << combo->itemText(i);
+            combo->lineEdit()->selectAll();
+            QTest::keyClicks(combo->lineEdit(), typed);
+            // Return also presses the dialog's default button, 保存.
+            f.messages().setNextAnswer(QMessageBox::Ok);
+            QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+            QCOMPARE(combo->currentText(), typed);
+            QStringList after;
+            for (int i = 0; i < combo->count(); ++i)
+                after << combo->itemText(i);
+            QCOMPARE(after, items);
+        });
+    }
+
+    void browseShowsTheFilterNames_data()
+    {
+        QTest::addColumn<PlanRecord>("row");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("filters");
+        QTest::newRow("alarm music") << makeRecord(kReminder, kDaily, "7:00:00") << 1
+                                     << QStringList{"所有支持的格式", "所有文件"};
+        QTest::newRow("launch program") << makeRecord(kLaunch, kDaily, "7:00:00", kNone, kNone, "/bin/true")
+                                        << 3 << QStringList{"所有文件"};
+    }
+
+    void browseShowsTheFilterNames()
+    {
+        QFETCH(PlanRecord, row);
+        QFETCH(int, page);
+        QFETCH(QStringList, filters);
+        ConfigWindowFixture f(m_now);
+        f.table().append(row);
+        QVERIFY(f.open());
+        QStringList shown;
+        openOn(f, page, page == 1 ? "ListView" : "ListView_DaKai", page == 1 ? "NaoZhong_XiuGai" : "DaKai_XiuGai",
+               [&](QWidget* d) {
+                   whenModalShown([&](QWidget* modal) {
+                       auto* types = modal->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                       QVERIFY(types);
+                       for (int i = 0; i < types->count(); ++i)
+                           shown << types->itemText(i);
+                       qobject_cast<QDialog*>(modal)->reject();
+                   });
+                   control<QPushButton>(d, "Button1")->click();
+               });
+        QCOMPARE(shown, filters);
+    }
 };
 
 CONFIG_TEST_MAIN(TestPlanModifyDialog)
