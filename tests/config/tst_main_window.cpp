@@ -4,6 +4,7 @@
 #include "plan_list_menu.h"
 #include "settings_keys.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
@@ -358,6 +359,44 @@ private slots:
         QCOMPARE(f.find<QPlainTextEdit>("Memo2_1")->toPlainText(), QStringLiteral("未保存"));
         QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
         QCOMPARE(f.window().pageControl()->currentIndex(), 2);
+    }
+
+    void pageTabsAreATabListToAssistiveTechnology()
+    {
+        ConfigWindowFixture f(m_now);
+        QVERIFY(f.open());
+        QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(f.find<QWidget>("TabStrip"));
+        QVERIFY(strip);
+        QCOMPARE(strip->role(), QAccessible::PageTabList);
+        const QStringList captions{"首页", "闹钟", "定时关机", "定时打开", "倒计时", "计时器", "设置"};
+        QCOMPARE(strip->childCount(), captions.size());
+        for (int i = 0; i < strip->childCount(); ++i) {
+            QAccessibleInterface* tab = strip->child(i);
+            QCOMPARE(tab->role(), QAccessible::PageTab);
+            QCOMPARE(tab->text(QAccessible::Name), captions[i]);
+            QCOMPARE(tab->parent(), strip);
+            QVERIFY(tab->state().selectable);
+            QVERIFY(!tab->state().checkable);
+        }
+        const auto selectedTabs = [strip] {
+            QList<int> selected;
+            for (int i = 0; i < strip->childCount(); ++i) {
+                if (strip->child(i)->state().selected)
+                    selected << i;
+            }
+            return selected;
+        };
+        QCOMPARE(selectedTabs(), QList<int>{0});
+        f.window().pageControl()->setCurrentIndex(2);
+        QCOMPARE(selectedTabs(), QList<int>{2});
+
+        // A screen reader's press switches the page.
+        QAccessibleActionInterface* press = strip->child(4)->actionInterface();
+        QVERIFY(press);
+        QVERIFY(press->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        press->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(f.window().pageControl()->currentIndex(), 4);
+        QCOMPARE(selectedTabs(), QList<int>{4});
     }
 
     void everyControlIsNamedForAssistiveTechnology()
