@@ -106,7 +106,8 @@ void LaunchPage::preset()
 
 void LaunchPage::browse()
 {
-    const QString path = EditorSupport::browseFile(this, m_folder, QStringLiteral("所有文件 (*)"));
+    const QString path = EditorSupport::browseFile(this, m_folder, EditorSupport::kAllFilesFilter,
+                                                   EditorSupport::FileChoice::MustExist);
     if (!path.isEmpty())
         m_path->setText(path);
 }
@@ -135,7 +136,8 @@ void LaunchPage::save()
                        fields.period});
     ctx.reloadPlanLists();
     QApplication::beep();
-    ctx.messages.information(QStringLiteral("恭喜您，计划保存成功！"));
+    // Before the box: the agent must arm the plan while the box waits for the user.
     ctx.tellAgent(Notice::NewLaunch);
+    ctx.messages.information(QStringLiteral("恭喜您，计划保存成功！"));
     finishSave();
 }
