@@ -21,7 +21,7 @@ PAGE = b"""<!DOCTYPE html>
 const q = document.getElementById("q");
 q.addEventListener("input", () => fetch("/typed?v=" + encodeURIComponent(q.value)));
 window.addEventListener("focus", () => fetch("/focused"));
-window.addEventListener("load", () => { window.focus(); q.focus(); alert("!"); fetch("/loaded"); });
+window.addEventListener("load", () => { window.focus(); q.focus(); fetch("/loaded"); alert("!"); });
 </script>
 </body></html>"""
 
