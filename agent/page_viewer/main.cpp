@@ -116,13 +116,12 @@ private:
     {
         constexpr uint32_t keys = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
         const std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
-            xcb_get_window_attributes_reply(m_connection,
-                                            xcb_get_window_attributes(m_connection, window),
-                                            nullptr),
+            xcb_get_window_attributes_reply(
+                m_connection, xcb_get_window_attributes(m_connection, window), nullptr),
             &std::free);
         if (attributes) {
-            const uint32_t mask = listen ? attributes->your_event_mask | keys
-                                         : attributes->your_event_mask & ~keys;
+            const uint32_t mask =
+                listen ? attributes->your_event_mask | keys : attributes->your_event_mask & ~keys;
             xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
         }
         const std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
@@ -178,7 +177,8 @@ int main(int argc, char* argv[])
             const QStringList values = fitted.toStringList();
             say(QStringLiteral("ready %1 %2 %3 %4")
                     .arg(view.url().toString(QUrl::FullyEncoded), values.value(0),
-                         values.value(1, QStringLiteral("?")), values.value(2, QStringLiteral("?"))));
+                         values.value(1, QStringLiteral("?")),
+                         values.value(2, QStringLiteral("?"))));
         });
     });
 
