@@ -14,7 +14,9 @@ int main(int argc, char* argv[])
 {
     AgentApplication app(argc, argv);
     app.setApplicationName(kAgentExecutable);
-    app.setApplicationDisplayName(kAgentTitle);
+    // No application display name: Qt would append it to every title. The desktop knows the
+    // program by its WM_CLASS and desktop file name.
+    app.setDesktopFileName(kAgentExecutable);
     app.setQuitOnLastWindowClosed(false);
 
     // Another agent holds the name: it runs the plans, this one leaves without a word.

@@ -119,6 +119,14 @@ def stop_pids(pids):
             pass
 
 
+def net_wm_name(window):
+    """The title the window manager shows, as the window set it."""
+    out = subprocess.run(["xprop", "-id", window, "-notype", "_NET_WM_NAME"], capture_output=True,
+                         text=True).stdout.strip()
+    prefix = "_NET_WM_NAME = \""
+    return out[len(prefix):-1] if out.startswith(prefix) and out.endswith("\"") else out
+
+
 def window_ids(name):
     out = subprocess.run(["xdotool", "search", "--name", "^" + name + "$"], capture_output=True, text=True).stdout
     return out.split()
