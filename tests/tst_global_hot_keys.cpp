@@ -86,6 +86,10 @@ private slots:
         QTest::newRow("Ctrl+;") << 0x40BA << "ctrl+semicolon" << 0 << Id::HideOrCallUp;
         QTest::newRow("Ctrl+Num -") << 0x406D << "ctrl+KP_Subtract" << 0 << Id::HideOrCallUp;
         QTest::newRow("Ctrl+Space") << 0x4020 << "ctrl+space" << 0 << Id::HideOrCallUp;
+        // One key in both chords: the modifiers tell them apart.
+        QTest::newRow("Ctrl+F5 beside Ctrl+Shift+F5") << 0x6074 << "ctrl+F5" << 0 << Id::SpeakTime;
+        QTest::newRow("Ctrl+Shift+F5 beside Ctrl+F5")
+            << 0x6074 << "ctrl+shift+F5" << int(kNumLock) << Id::HideOrCallUp;
     }
 
     void pressEmitsItsId()
