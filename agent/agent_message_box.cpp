@@ -12,6 +12,16 @@ void AgentMessageBox::showWarning(const QString& caption, const QString& text)
     ask(QMessageBox::Warning, caption, text, QMessageBox::Ok);
 }
 
+void AgentMessageBox::showInformation(const QString& text)
+{
+    ask(QMessageBox::Information, QStringLiteral("提示"), text, QMessageBox::Ok);
+}
+
+QMessageBox::StandardButton AgentMessageBox::askYesNo(const QString& text)
+{
+    return ask(QMessageBox::Question, QStringLiteral("确认"), text, QMessageBox::Yes | QMessageBox::No);
+}
+
 QMessageBox::StandardButton AgentMessageBox::askWarning(const QString& text,
                                                         QMessageBox::StandardButtons buttons)
 {
@@ -31,6 +41,8 @@ QMessageBox::StandardButton AgentMessageBox::ask(QMessageBox::Icon icon, const Q
         ok->setText(QStringLiteral("确定"));
     if (QAbstractButton* yes = box.button(QMessageBox::Yes))
         yes->setText(QStringLiteral("是(&Y)"));
+    if (QAbstractButton* no = box.button(QMessageBox::No))
+        no->setText(QStringLiteral("否(&N)"));
     if (QAbstractButton* cancel = box.button(QMessageBox::Cancel))
         cancel->setText(QStringLiteral("取消"));
     return static_cast<QMessageBox::StandardButton>(box.exec());

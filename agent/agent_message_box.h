@@ -13,6 +13,8 @@ public:
 
     void showError(const QString& text);
     void showWarning(const QString& caption, const QString& text);
+    void showInformation(const QString& text);
+    QMessageBox::StandardButton askYesNo(const QString& text);
     // A warning with a choice; the first of OK or Yes is the default, Escape cancels.
     QMessageBox::StandardButton askWarning(const QString& text, QMessageBox::StandardButtons buttons);
 

@@ -1,5 +1,6 @@
 #include "agent_window.h"
 
+#include "file_opener.h"
 #include "plan_scheduler.h"
 #include "plan_table.h"
 #include "settings_keys.h"
@@ -17,6 +18,13 @@ AgentWindow::AgentWindow(const QString& programFolder, const Clock& clock, QWidg
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kAgentTitle);
+
+    connect(m_tray.mainWindow, &QAction::triggered, this, &AgentWindow::N1Click);
+    connect(m_tray.announce, &QAction::triggered, this, &AgentWindow::N2Click);
+    connect(m_tray.background, &QAction::triggered, this, &AgentWindow::N3Click);
+    connect(m_tray.speak, &QAction::triggered, this, &AgentWindow::speakRequested);
+    connect(m_tray.exit, &QAction::triggered, this, &AgentWindow::N8Click);
+    connect(&m_hotKeys, &GlobalHotKeys::pressed, this, &AgentWindow::WMHotKey);
 }
 
 AgentWindow::~AgentWindow() = default;
@@ -24,6 +32,8 @@ AgentWindow::~AgentWindow() = default;
 bool AgentWindow::start(PlanActions& actions)
 {
     readSettings();
+    registerHotKeys();
+    m_tray.icon().show();
 
     m_notices = new NoticeListener(this);
     connect(m_notices, &NoticeListener::noticeReceived, this, &AgentWindow::handleNotice);
@@ -54,6 +64,74 @@ void AgentWindow::readSettings()
         // The values read before stay; the plans run on.
         m_messageBox.showError(error.message());
     }
+    m_tray.announce->setChecked(m_announceMode != QStringLiteral("4"));
+}
+
+void AgentWindow::registerHotKeys()
+{
+    try {
+        m_hotKeys.registerKeys(m_settings.readNumber(SettingKeys::kHideHotKey),
+                               m_settings.readNumber(SettingKeys::kSpeakHotKey));
+    } catch (const SettingsError& error) {
+        m_messageBox.showError(error.message());
+    }
+}
+
+QString AgentWindow::configProgramPath() const
+{
+    return QDir(m_programFolder).filePath(kConfigExecutable);
+}
+
+void AgentWindow::N1Click()
+{
+    // An open configuration window is left as it is, not brought to the front.
+    if (configProgramRunning())
+        return;
+    const int result = FileOpener::open(configProgramPath());
+    if (!FileOpener::succeeded(result))
+        m_messageBox.showWarning(FileOpener::kFailureCaption, FileOpener::failureText(result));
+}
+
+void AgentWindow::N2Click()
+{
+    // The item has toggled already: ticked now means it was off.
+    const bool on = m_tray.announce->isChecked();
+    m_settings.writeText(SettingKeys::kAnnounceMode, on ? QStringLiteral("1") : QStringLiteral("4"));
+    // Period 4 matches no time: the announcement timer runs on and says nothing.
+    m_announcePeriod = on ? 1 : 4;
+}
+
+void AgentWindow::N3Click()
+{
+    m_messageBox.showInformation(QStringLiteral("软件将在后台运行，您可以随时可以呼出软件。"));
+    m_tray.icon().hide();
+    closeConfigProgram(true);
+}
+
+void AgentWindow::N8Click()
+{
+    if (m_messageBox.askYesNo(QStringLiteral("退出悦时电脑闹钟，您设置的计划将无法执行，确定要退出吗?")) !=
+        QMessageBox::Yes)
+        return;
+    closeConfigProgram(false);
+    emit quitRequested();
+}
+
+void AgentWindow::WMHotKey(GlobalHotKeys::Id id)
+{
+    if (id == GlobalHotKeys::Id::HideOrCallUp) {
+        if (m_tray.icon().isVisible()) {
+            // Names Ctrl+F3 whatever the key is.
+            m_messageBox.showInformation(QStringLiteral("软件将在后台运行，您可以随时按ctrl+F3呼出软件。"));
+            m_tray.icon().hide();
+            closeConfigProgram(true);
+        } else {
+            FileOpener::open(configProgramPath()); // a failure passes silently here
+            m_tray.icon().show();
+        }
+    }
+    if (id == GlobalHotKeys::Id::SpeakTime)
+        emit speakRequested();
 }
 
 void AgentWindow::handleNotice(Notice notice)
@@ -74,6 +152,7 @@ void AgentWindow::react(Notice notice)
     switch (notice) {
     case Notice::Settings:
         readSettings();
+        registerHotKeys();
         return;
     case Notice::NewReminder:
         m_table->reopen();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "agent_message_box.h"
+#include "global_hot_keys.h"
 #include "notices.h"
 #include "settings_file.h"
+#include "tray_menu.h"
 
 #include <QWidget>
 
@@ -14,8 +16,8 @@ class PlanActions;
 class PlanScheduler;
 class PlanTable;
 
-// The agent's hidden main window: it holds the plan table and the scheduler, and reacts to
-// the notices of the configuration program.
+// The agent's hidden main window: it holds the plan table and the scheduler, reacts to the
+// notices of the configuration program, and owns the tray icon and the two hot keys.
 class AgentWindow : public QWidget
 {
     Q_OBJECT
@@ -35,10 +37,27 @@ public:
     QString announceMode() const { return m_announceMode; }
     int ringInterval() const { return m_ringInterval; }
     int announcePeriod() const { return m_announcePeriod; }
+    TrayMenu& tray() { return m_tray; }
+    GlobalHotKeys& hotKeys() { return m_hotKeys; }
+
+    // The tray menu's items and the hot keys.
+    void N1Click();
+    void N2Click();
+    void N3Click();
+    void N8Click();
+    void WMHotKey(GlobalHotKeys::Id id);
+
+signals:
+    // "退出" was confirmed: the agent ends.
+    void quitRequested();
+    // "语音报时" or the second hot key.
+    void speakRequested();
 
 private:
     void readSettings();
+    void registerHotKeys();
     void react(Notice notice);
+    QString configProgramPath() const;
 
     QString m_programFolder;
     const Clock& m_clock;
@@ -50,4 +69,6 @@ private:
     std::unique_ptr<PlanTable> m_table;
     std::unique_ptr<PlanScheduler> m_scheduler;
     NoticeListener* m_notices = nullptr;
+    TrayMenu m_tray;
+    GlobalHotKeys m_hotKeys;
 };

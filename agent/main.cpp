@@ -33,6 +33,7 @@ int main(int argc, char* argv[])
                                   QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("yueshi_page")));
     AudioChannel clipChannel; // the chime and the spoken time
     AgentActions actions(reminderWindow, clipChannel, requestPowerOff);
+    QObject::connect(&window, &AgentWindow::quitRequested, &app, &QCoreApplication::quit);
     if (!window.start(actions))
         return 1;
     return app.exec();

@@ -14,13 +14,15 @@ public:
     QSystemTrayIcon& icon() { return m_icon; }
     QMenu& menu() { return m_menu; }
 
+private:
+    // Before the items, which it makes.
+    QMenu m_menu;
+    QSystemTrayIcon m_icon;
+
+public:
     QAction* const mainWindow;  // N1 主界面, also a click or double click on the icon
     QAction* const announce;    // N2 整点报时
     QAction* const background;  // N3 后台运行
     QAction* const speak;       // N9 语音报时
     QAction* const exit;        // N8 退出
-
-private:
-    QMenu m_menu;
-    QSystemTrayIcon m_icon;
 };

@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,6 +103,147 @@ private slots:
         QCOMPARE(window.announceMode(), readsSettings ? QStringLiteral("4") : QStringLiteral("3"));
         QCOMPARE(window.ringInterval(), readsSettings ? 9 : 0);
         QCOMPARE(window.announcePeriod(), readsSettings ? 2 : 1);
+    }
+
+    void announceItemSwitchesThePeriod_data()
+    {
+        QTest::addColumn<QString>("storedMode");
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("balloons on") << "3" << true;
+        QTest::newRow("announcement off") << "4" << false;
+    }
+
+    void announceItemSwitchesThePeriod()
+    {
+        QFETCH(QString, storedMode);
+        QFETCH(bool, ticked);
+        createPlanTableFile(tablePath());
+        SettingsFile settings(m_dir.filePath(QStringLiteral("config.ini")));
+        settings.writeText(SettingKeys::kAnnounceMode, storedMode);
+        AgentWindow window(m_dir.path(), m_clock);
+        QVERIFY(window.start(m_actions));
+        QCOMPARE(window.tray().announce->isChecked(), ticked);
+
+        for (bool on : {!ticked, ticked}) {
+            window.tray().announce->trigger();
+            QCOMPARE(window.tray().announce->isChecked(), on);
+            QCOMPARE(settings.readText(SettingKeys::kAnnounceMode), on ? QStringLiteral("1") : QStringLiteral("4"));
+            QCOMPARE(window.announcePeriod(), on ? 1 : 4);
+            QCOMPARE(window.announceMode(), storedMode); // the running mode stays until 重新设置
+        }
+    }
+
+    // The items and the first hot key that reach the configuration program, against a stand-in
+    // for it on the session bus and a stand-in yueshi in the agent's folder.
+    void handlesOnTheConfigurationProgram_data()
+    {
+        QTest::addColumn<QString>("handle");
+        QTest::addColumn<bool>("configRunning");
+        QTest::addColumn<QStringList>("answers"); // Ok, Yes, No
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<bool>("iconVisible");
+        QTest::addColumn<bool>("quits");
+        const QString background = QStringLiteral("软件将在后台运行，您可以随时可以呼出软件。");
+        const QString hotKey = QStringLiteral("软件将在后台运行，您可以随时按ctrl+F3呼出软件。");
+        const QString exit = QStringLiteral("退出悦时电脑闹钟，您设置的计划将无法执行，确定要退出吗?");
+        QTest::newRow("主界面, not running") << "N1" << false << QStringList{} << QStringList{} << false << true << true << false;
+        QTest::newRow("主界面, running") << "N1" << true << QStringList{} << QStringList{} << false << false << true << false;
+        QTest::newRow("后台运行") << "N3" << true << QStringList{"Ok"} << QStringList{background} << true << false << false << false;
+        QTest::newRow("hot key, icon shown") << "hotkey" << true << QStringList{"Ok"} << QStringList{hotKey} << true << false << false << false;
+        QTest::newRow("hot key, in the background") << "hidden hotkey" << false << QStringList{} << QStringList{} << false << true << true << false;
+        QTest::newRow("退出, no") << "N8" << true << QStringList{"No"} << QStringList{exit} << false << false << true << false;
+        QTest::newRow("退出, yes") << "N8" << true << QStringList{"Yes"} << QStringList{exit} << true << false << true << true;
+    }
+
+    void handlesOnTheConfigurationProgram()
+    {
+        QFETCH(QString, handle);
+        QFETCH(bool, configRunning);
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, shown);
+        QFETCH(bool, closed);
+        QFETCH(bool, started);
+        QFETCH(bool, iconVisible);
+        QFETCH(bool, quits);
+
+        createPlanTableFile(tablePath());
+        const QString startedMarker = m_dir.filePath(QStringLiteral("started.txt"));
+        const QString closeLog = m_dir.filePath(QStringLiteral("close.log"));
+        QFile::remove(startedMarker);
+        QFile::remove(closeLog);
+        QFile stub(m_dir.filePath(QStringLiteral("yueshi")));
+        QVERIFY(stub.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        stub.write("#!/bin/sh\ntouch '" + QFile::encodeName(startedMarker) + "'\n");
+        stub.close();
+        stub.setPermissions(stub.permissions() | QFileDevice::ExeOwner);
+
+        QProcess config;
+        if (configRunning) {
+            config.start(QStringLiteral("/usr/bin/python3"),
+                         {QStringLiteral(YUESHI_TESTS_DIR "/support/fake_config_service.py"), closeLog});
+            QTRY_VERIFY(configProgramRunning());
+        }
+
+        AgentWindow window(m_dir.path(), m_clock);
+        QVERIFY(window.start(m_actions));
+        QSignalSpy quit(&window, &AgentWindow::quitRequested);
+        for (const QString& answer : answers)
+            window.messageBox().setNextAnswer(answer == QLatin1String("Ok") ? QMessageBox::Ok
+                                              : answer == QLatin1String("Yes") ? QMessageBox::Yes
+                                                                               : QMessageBox::No);
+        if (handle == QLatin1String("N1"))
+            window.tray().mainWindow->trigger();
+        else if (handle == QLatin1String("N3"))
+            window.tray().background->trigger();
+        else if (handle == QLatin1String("N8"))
+            window.tray().exit->trigger();
+        else {
+            if (handle.startsWith(QLatin1String("hidden")))
+                window.tray().icon().hide();
+            window.WMHotKey(GlobalHotKeys::Id::HideOrCallUp);
+        }
+
+        QCOMPARE(window.messageBox().shownTexts(), shown);
+        QCOMPARE(window.tray().icon().isVisible(), iconVisible);
+        QCOMPARE(quit.count(), quits ? 1 : 0);
+        if (started)
+            QTRY_VERIFY(QFile::exists(startedMarker));
+        if (closed)
+            QTRY_VERIFY(config.state() == QProcess::NotRunning);
+        if (configRunning) {
+            // Whatever was to arrive has: a stand-in that was not closed still answers.
+            QCOMPARE(configProgramRunning(), !closed);
+            QFile log(closeLog);
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            QCOMPARE(log.readAll().contains("Close"), closed);
+            config.kill();
+            config.waitForFinished();
+        }
+        QCOMPARE(QFile::exists(startedMarker), started);
+    }
+
+    void mainWindowItemReportsAMissingProgram()
+    {
+        createPlanTableFile(tablePath());
+        QFile::remove(m_dir.filePath(QStringLiteral("yueshi")));
+        AgentWindow window(m_dir.path(), m_clock);
+        QVERIFY(window.start(m_actions));
+        window.messageBox().setNextAnswer(QMessageBox::Ok);
+        window.tray().mainWindow->trigger();
+        QCOMPARE(window.messageBox().shownTexts(), QStringList{QStringLiteral("没有找到文件")});
+    }
+
+    void speakingHandles()
+    {
+        createPlanTableFile(tablePath());
+        AgentWindow window(m_dir.path(), m_clock);
+        QVERIFY(window.start(m_actions));
+        QSignalSpy speak(&window, &AgentWindow::speakRequested);
+        window.tray().speak->trigger();
+        window.WMHotKey(GlobalHotKeys::Id::SpeakTime);
+        QCOMPARE(speak.count(), 2);
     }
 
     void tableLostWhileRunningIsReportedAndTheAgentGoesOn()
