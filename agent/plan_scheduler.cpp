@@ -39,9 +39,7 @@ PlanScheduler::PlanScheduler(PlanTable& table, const SettingsFile& settings, con
                              PlanActions& actions, QObject* parent)
     : QObject(parent), m_table(table), m_settings(settings), m_clock(clock), m_actions(actions)
 {
-    m_ticker.setSingleShot(true);
-    m_ticker.setTimerType(Qt::PreciseTimer);
-    connect(&m_ticker, &QTimer::timeout, this, &PlanScheduler::tick);
+    connect(&m_alarm, &WallClockAlarm::timeout, this, &PlanScheduler::tick);
 }
 
 qint64 PlanScheduler::nowSecond() const
@@ -65,6 +63,14 @@ bool PlanScheduler::anyArmed() const
 
 void PlanScheduler::arm(PlanKind kind)
 {
+    // A new row may fall due before the moment the scheduler meant to wake up.
+    refreshTimesInUse();
+    armKind(kind);
+    scheduleNextTick();
+}
+
+void PlanScheduler::armKind(PlanKind kind)
+{
     if (isArmed(kind))
         return;
     const bool wasIdle = !anyArmed();
@@ -73,8 +79,6 @@ void PlanScheduler::arm(PlanKind kind)
         m_lastExamined = now;
     // Like a timer started now: its first scan is of the next second.
     m_armedAfter[indexOf(kind)] = m_secondInScan.value_or(now);
-    if (!m_ticker.isActive())
-        scheduleNextTick();
 }
 
 void PlanScheduler::disarm(PlanKind kind)
@@ -85,16 +89,48 @@ void PlanScheduler::disarm(PlanKind kind)
 void PlanScheduler::armPlanTimers()
 {
     const QSet<QString> present = m_table.kindsPresent();
+    refreshTimesInUse();
     for (PlanKind kind : kAllPlanKinds) {
         if (present.contains(planKindText(kind)))
-            arm(kind);
+            armKind(kind);
     }
+    scheduleNextTick();
+}
+
+void PlanScheduler::refreshTimesInUse()
+{
+    m_timesInUse.reset();
+    for (const QString& text : m_table.distinctTimes()) {
+        if (const std::optional<QTime> time = TimeTexts::parseTime(text))
+            m_timesInUse.set(time->msecsSinceStartOfDay() / 1000);
+    }
+}
+
+bool PlanScheduler::timeInUse(qint64 second) const
+{
+    return m_timesInUse.test(static_cast<std::size_t>(((second % kSecondsPerDay) + kSecondsPerDay) % kSecondsPerDay));
 }
 
 void PlanScheduler::scheduleNextTick()
 {
-    const int msecIntoSecond = m_clock.now().time().msec();
-    m_ticker.start(1000 - msecIntoSecond + kAfterBoundaryMs);
+    if (!anyArmed()) {
+        m_alarm.stop();
+        m_nextWake = {};
+        return;
+    }
+    // Sleep through the seconds that hold no row; a failed scan is tried again a second later.
+    const qint64 now = nowSecond();
+    qint64 next = now + 1;
+    if (m_lastFailure.isEmpty()) {
+        const qint64 latest = now + kMaxSleepSeconds;
+        while (next < latest && !timeInUse(next))
+            ++next;
+    }
+    const QDateTime wall = wallMoment(next);
+    // The local moment of that date and time; in an hour skipped by daylight saving, Qt moves
+    // it past the gap, and the catch-up examines what was skipped.
+    m_nextWake = QDateTime(wall.date(), wall.time()).addMSecs(kAfterBoundaryMs);
+    m_alarm.start(m_nextWake);
 }
 
 void PlanScheduler::tick()
@@ -136,16 +172,15 @@ void PlanScheduler::tick()
         }
     }
 
-    if (generation == m_tickGeneration && !anyArmed())
-        m_ticker.stop();
-
-    if (!failure) {
-        if (generation == m_tickGeneration)
-            m_lastFailure.clear();
-    } else if (*failure != m_lastFailure) {
+    const bool newFailure = failure && *failure != m_lastFailure;
+    if (!failure && generation == m_tickGeneration)
+        m_lastFailure.clear();
+    else if (failure)
         m_lastFailure = *failure;
+    if (generation == m_tickGeneration)
+        scheduleNextTick();
+    if (newFailure)
         emit scanFailed(*failure);
-    }
 }
 
 bool PlanScheduler::markFired(qint64 second, qint64 rowId)
@@ -160,6 +195,8 @@ bool PlanScheduler::markFired(qint64 second, qint64 rowId)
 
 void PlanScheduler::examineSecond(qint64 second)
 {
+    if (!timeInUse(second))
+        return;
     const QDateTime moment = wallMoment(second);
     const QList<PlanRecord> candidates = m_table.rowsAtTime(TimeTexts::timeText(moment.time()));
     if (candidates.isEmpty())

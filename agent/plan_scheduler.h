@@ -4,9 +4,10 @@
 #include "plan_timing.h"
 
 #include <QObject>
-#include <QTimer>
+#include "wall_clock_alarm.h"
 
 #include <array>
+#include <bitset>
 #include <map>
 #include <optional>
 #include <vector>
@@ -17,9 +18,9 @@ class PlanTable;
 class SettingsFile;
 
 // Fires the plans of the table to the second. Each plan kind has a scan that is either armed
-// (its timer runs) or not; one timer drives every armed scan, woken just after each second
-// boundary. A tick examines every local second since the last one examined, so a late tick
-// catches up. Seconds are counted on the local wall clock: a row fires at most once for one
+// (its timer runs) or not; one wall-clock alarm drives every armed scan, woken just after the
+// boundary of the next second that holds a row, so nothing runs while nothing can be due. A
+// tick examines every local second since the last one examined, so a late tick catches up. Seconds are counted on the local wall clock: a row fires at most once for one
 // local date and time, even when the clock is set back or daylight saving repeats an hour.
 class PlanScheduler : public QObject
 {
@@ -28,6 +29,8 @@ public:
     // After a longer gap (a suspend, the clock set forward) only its last seconds are examined.
     static constexpr qint64 kMaxCatchUpSeconds = PlanTiming::kMaxCatchUpSeconds;
     static constexpr int kAfterBoundaryMs = 3;
+    // The longest sleep: at least once an hour the next wake-up is planned afresh.
+    static constexpr qint64 kMaxSleepSeconds = 3600;
     // How long a firing is remembered against a clock set back.
     static constexpr qint64 kFiredMemorySeconds = 48 * 3600;
 
@@ -41,6 +44,8 @@ public:
 
     // Examines the seconds that have passed since the last tick.
     void tick();
+    // When the scheduler wakes up next; invalid while nothing is armed.
+    QDateTime nextWake() const { return m_nextWake; }
 
 signals:
     // A scan could not read the table; reported once until a scan succeeds again. The second
@@ -50,7 +55,11 @@ signals:
     void planRefused(const QString& message);
 
 private:
+    void armKind(PlanKind kind);
     void disarm(PlanKind kind);
+    // The seconds of the day that some row's time names: the only ones worth waking for.
+    void refreshTimesInUse();
+    bool timeInUse(qint64 second) const;
     void examineSecond(qint64 second);
     void fire(PlanKind kind, const PlanRecord& row);
     // False when the row already fired for that local second.
@@ -64,7 +73,10 @@ private:
     const Clock& m_clock;
     PlanActions& m_actions;
 
-    QTimer m_ticker;
+    static constexpr int kSecondsPerDay = 86400;
+    WallClockAlarm m_alarm;
+    QDateTime m_nextWake;
+    std::bitset<kSecondsPerDay> m_timesInUse;
     qint64 m_lastExamined = 0;
     std::optional<qint64> m_secondInScan;
     quint64 m_tickGeneration = 0;

@@ -170,6 +170,15 @@ QList<PlanRecord> PlanTable::rowsAtTime(const QString& timeText) const
     return result;
 }
 
+QStringList PlanTable::distinctTimes() const
+{
+    QSqlQuery query = exec(QStringLiteral(R"(SELECT DISTINCT "时间" FROM myproject)"));
+    QStringList times;
+    while (query.next())
+        times << query.value(0).toString();
+    return times;
+}
+
 QSet<QString> PlanTable::kindsPresent() const
 {
     QSqlQuery query = exec(QStringLiteral(R"(SELECT DISTINCT "类型" FROM myproject)"));

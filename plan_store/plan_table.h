@@ -51,6 +51,8 @@ public:
     std::optional<PlanRecord> find(qint64 id) const;
     QList<PlanRecord> rowsAtTime(const QString& timeText) const;
     QSet<QString> kindsPresent() const;
+    // Every time text some row holds, once.
+    QStringList distinctTimes() const;
 
     // Appends the row's seven texts (its id is ignored) and returns the new ID.
     qint64 append(const PlanRecord& record);

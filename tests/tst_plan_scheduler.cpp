@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <memory>
@@ -209,6 +210,47 @@ private slots:
         QCOMPARE(call.action, action);
         QCOMPARE(call.first, first);
         QCOMPARE(call.second, second);
+    }
+
+    // Nothing runs between two seconds that hold a row.
+    void sleepsUntilTheNextSecondWithARow()
+    {
+        add(makeRecord(kReminder, kDaily, "8:00:00", kNone, kNone, "/a.mp3", "八点"));
+        add(makeRecord(kLaunch, kOnce, "9:30:00", "2026-12-14"));
+        m_scheduler->armPlanTimers();
+        QCOMPARE(m_scheduler->nextWake(), at(kMonday, 8, 0, 0));
+        tickAt(at(kMonday, 8, 0, 0));
+        QCOMPARE(firedTexts(), QStringList{"八点"});
+        // At most an hour's sleep: the wake-up is planned afresh at least that often.
+        QCOMPARE(m_scheduler->nextWake(), at(kMonday, 9, 0, 0));
+        tickAt(at(kMonday, 9, 0, 0));
+        QCOMPARE(m_scheduler->nextWake(), at(kMonday, 9, 30, 0));
+
+        // A plan announced while asleep wakes the scheduler earlier.
+        add(makeRecord(kReminder, kDaily, "9:10:00"));
+        m_scheduler->arm(PlanKind::Reminder);
+        QCOMPARE(m_scheduler->nextWake(), at(kMonday, 9, 10, 0));
+
+        // After the last plan of the day, the first of the next day, within the hour's limit.
+        tickAt(at(kMonday, 9, 30, 0));
+        tickAt(at(kMonday, 23, 59, 30));
+        QCOMPARE(m_scheduler->nextWake(), at(kMonday.addDays(1), 0, 59, 30));
+    }
+
+    void failedScanIsTriedAgainASecondLater()
+    {
+        add(makeRecord(kReminder, kDaily, "8:00:00"));
+        m_scheduler->armPlanTimers();
+        const QString moved = m_table->filePath() + QStringLiteral(".away");
+        QVERIFY(QFile::rename(m_table->filePath(), moved));
+        QVERIFY_THROWS_EXCEPTION(PlanTableError, m_table->reopen());
+        tickAt(at(kMonday, 8, 0, 0));
+        QCOMPARE(m_scheduler->nextWake(), at(kMonday, 8, 0, 1));
+        QVERIFY(QFile::rename(moved, m_table->filePath()));
+        m_table->reopen();
+        tickAt(at(kMonday, 8, 0, 1));
+        QCOMPARE(firedTexts().size(), 1);
+        QCOMPARE(m_scheduler->nextWake(), at(kMonday, 9, 0, 1));
     }
 
     void shutdownDelayThatIsNoNumberKeepsTheRow_data()

@@ -1,0 +1,53 @@
+#include "wall_clock_alarm.h"
+
+#include <QSocketNotifier>
+
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <stdexcept>
+
+WallClockAlarm::WallClockAlarm(QObject* parent) : QObject(parent)
+{
+    m_fd = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (m_fd < 0)
+        throw std::runtime_error("timerfd_create failed");
+    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &WallClockAlarm::onReadable);
+}
+
+WallClockAlarm::~WallClockAlarm()
+{
+    delete m_notifier;
+    ::close(m_fd);
+}
+
+void WallClockAlarm::start(const QDateTime& moment)
+{
+    const qint64 ms = qMax<qint64>(moment.toMSecsSinceEpoch(), 1);
+    itimerspec spec{};
+    spec.it_value.tv_sec = ms / 1000;
+    spec.it_value.tv_nsec = (ms % 1000) * 1000000;
+    ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
+    m_active = true;
+}
+
+void WallClockAlarm::stop()
+{
+    const itimerspec disarm{};
+    ::timerfd_settime(m_fd, 0, &disarm, nullptr);
+    m_active = false;
+}
+
+void WallClockAlarm::onReadable()
+{
+    std::uint64_t expirations = 0;
+    const ssize_t got = ::read(m_fd, &expirations, sizeof expirations);
+    // ECANCELED: the wall clock was set, and the timer has to be set again.
+    if (got < 0 && errno != ECANCELED)
+        return;
+    m_active = false;
+    emit timeout();
+}

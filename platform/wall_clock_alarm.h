@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+
+class QSocketNotifier;
+
+// A single-shot alarm on the wall clock that costs nothing while it waits: the kernel wakes
+// the program at the moment, or at once when someone sets the wall clock meanwhile (a timerfd
+// with TFD_TIMER_CANCEL_ON_SET), so a sleeper never misses a clock change.
+class WallClockAlarm : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WallClockAlarm(QObject* parent = nullptr);
+    ~WallClockAlarm() override;
+
+    // Replaces any earlier moment.
+    void start(const QDateTime& moment);
+    void stop();
+    bool isActive() const { return m_active; }
+
+signals:
+    // The moment came, or the wall clock was set.
+    void timeout();
+
+private:
+    void onReadable();
+
+    int m_fd = -1;
+    QSocketNotifier* m_notifier = nullptr;
+    bool m_active = false;
+};
