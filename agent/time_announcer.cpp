@@ -138,12 +138,15 @@ QString TimeAnnouncer::hourWord(int hour)
 
 QString TimeAnnouncer::uptimeText(qint64 seconds)
 {
-    return QStringLiteral("您的电脑已经运行了%1小时%2分钟").arg(seconds / 3600).arg(seconds % 3600 / 60);
+    return QStringLiteral("您的电脑已经运行了%1小时%2分钟")
+        .arg(seconds / 3600)
+        .arg(seconds % 3600 / 60);
 }
 
 QString TimeAnnouncer::balloonText(QTime time, int period, qint64 uptimeSeconds)
 {
-    const QString when = period == 1 ? QStringLiteral("整") : QStringLiteral("%1分").arg(time.minute());
+    const QString when =
+        period == 1 ? QStringLiteral("整") : QStringLiteral("%1分").arg(time.minute());
     return QStringLiteral("现在是北京时间") + hourWord(time.hour()) + when + u'\n' +
            uptimeText(uptimeSeconds);
 }

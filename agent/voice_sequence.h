@@ -1,52 +1,59 @@
 #pragma once
 
-#include "sound_player.h"
 #include "time_announcer.h"
 
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
 
-#include <type_traits>
+#include <functional>
 
-// Says clips one after the other through a sound player of its own, with a short pause after
-// each, without holding up the caller: the player reports each clip's end by a signal. A clip
+// Says clips one after the other with a short pause after each, without holding up the caller.
+// The clips and the pauses go to the player as one chain played in a single stream: the
+// spacing is exact, and the output is not torn down and set up again between two words. A clip
 // that cannot be played ends the sequence there, silently.
 class VoiceSequence : public QObject, public ClipSpeaker
 {
     Q_OBJECT
 public:
     static constexpr int kPauseMs = 100;
+    // The silent clip of kPauseMs played between two clips.
+    static inline const QString kPauseClip = QStringLiteral("pause");
 
-    // clipEnded is the player's signal that the sound started by play() was heard to its end;
-    // a clip name is played as clipPrefix + name.
+    // The player is an AudioChannel or works like one: open() tells whether a clip can be
+    // played, playClipsInOrder() plays a chain and reports its end by clipsFinished(), stop()
+    // ends it without that report. A clip name is played as clipPrefix + name.
     template <typename Player>
-    VoiceSequence(Player& player, void (Player::*clipEnded)(), QString clipPrefix,
-                  QObject* parent = nullptr)
-        : VoiceSequence(static_cast<SoundPlayer&>(player), std::move(clipPrefix), parent)
+    VoiceSequence(Player& player, QString clipPrefix, QObject* parent = nullptr)
+        : VoiceSequence(
+              Chain{[&player](const QString& clip) { return player.open(clip); },
+                    [&player](const QStringList& clips) { player.playClipsInOrder(clips); },
+                    [&player] { player.stop(); }},
+              std::move(clipPrefix), parent)
     {
-        static_assert(std::is_base_of_v<QObject, Player> && std::is_base_of_v<SoundPlayer, Player>);
-        connect(&player, clipEnded, this, &VoiceSequence::onClipEnded);
+        connect(&player, &Player::clipsFinished, this, &VoiceSequence::onChainFinished);
     }
 
     void speak(const QStringList& clips) override;
     bool isSpeaking() const { return m_speaking; }
 
 signals:
-    void clipStarted(const QString& clip);
-    // The last clip was heard, or one could not be played; not sent when abandoned.
+    // The chain handed to the player: the clips that can be played, with the pauses.
+    void started(const QStringList& chain);
+    // The last clip was heard, or nothing could be played; not sent when abandoned.
     void finished();
 
 private:
-    VoiceSequence(SoundPlayer& player, QString clipPrefix, QObject* parent);
-    void onClipEnded();
-    void playNext();
-    void end();
+    struct Chain
+    {
+        std::function<bool(const QString&)> canPlay;
+        std::function<void(const QStringList&)> play;
+        std::function<void()> stop;
+    };
 
-    SoundPlayer& m_player;
+    VoiceSequence(Chain chain, QString clipPrefix, QObject* parent);
+    void onChainFinished();
+
+    Chain m_chain;
     QString m_prefix;
-    QStringList m_clips;
-    qsizetype m_next = 0;
     bool m_speaking = false;
-    QTimer m_pause;
 };

@@ -22,8 +22,8 @@ DesktopBalloon::DesktopBalloon(const QDBusConnection& bus, QObject* parent)
 
 void DesktopBalloon::show(const QString& title, const QString& text)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService,
-                                                       QStringLiteral("Notify"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
     call << kAppName << m_lastId << kInformationIcon << title << text << QStringList()
          << QVariantMap() << kServerDefaultTimeout;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);

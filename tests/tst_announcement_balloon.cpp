@@ -75,13 +75,14 @@ private slots:
         const QString busConfig = m_dir.filePath(QStringLiteral("bus.conf"));
         QFile busConfigFile(busConfig);
         QVERIFY(busConfigFile.open(QIODevice::WriteOnly));
-        busConfigFile.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
-                            "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
-                            "busconfig.dtd\">\n"
-                            "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                            "<policy context=\"default\"><allow send_destination=\"*\" "
-                            "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/>"
-                            "</policy></busconfig>\n");
+        busConfigFile.write(
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+            "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
+            "busconfig.dtd\">\n"
+            "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+            "<policy context=\"default\"><allow send_destination=\"*\" "
+            "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/>"
+            "</policy></busconfig>\n");
         busConfigFile.close();
         m_bus.start(QStringLiteral("dbus-daemon"),
                     {QStringLiteral("--config-file=") + busConfig, QStringLiteral("--nofork"),
@@ -134,12 +135,15 @@ private slots:
         QTest::addColumn<int>("period");
         QTest::addColumn<QTime>("time");
         QTest::addColumn<QString>("body");
-        QTest::newRow("full hour") << 1 << QTime(13, 0) << "现在是北京时间下午1点整\n"
-                                                           "您的电脑已经运行了1207小时8分钟";
-        QTest::newRow("half hour") << 2 << QTime(9, 30) << "现在是北京时间上午9点30分\n"
-                                                            "您的电脑已经运行了1207小时8分钟";
-        QTest::newRow("quarter hour") << 3 << QTime(0, 45) << "现在是北京时间凌晨0点45分\n"
-                                                               "您的电脑已经运行了1207小时8分钟";
+        QTest::newRow("full hour") << 1 << QTime(13, 0)
+                                   << "现在是北京时间下午1点整\n"
+                                      "您的电脑已经运行了1207小时8分钟";
+        QTest::newRow("half hour") << 2 << QTime(9, 30)
+                                   << "现在是北京时间上午9点30分\n"
+                                      "您的电脑已经运行了1207小时8分钟";
+        QTest::newRow("quarter hour") << 3 << QTime(0, 45)
+                                      << "现在是北京时间凌晨0点45分\n"
+                                         "您的电脑已经运行了1207小时8分钟";
     }
 
     void announcementReachesTheServer()
@@ -177,8 +181,8 @@ private slots:
         QVERIFY(shown.wait());
         QCOMPARE(shown.at(1).at(0).toUInt(), first);
 
-        const QString expected = notifyCall(first, QStringLiteral("整点报时"),
-                                            QStringLiteral("第二条"));
+        const QString expected =
+            notifyCall(first, QStringLiteral("整点报时"), QStringLiteral("第二条"));
         QTRY_VERIFY2((m_seen += m_monitor.readAllStandardOutput()).contains(expected.toUtf8()),
                      m_seen.constData());
     }

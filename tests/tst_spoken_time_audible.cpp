@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // Every clip the sequence can ask for, over all minutes of a day.
@@ -94,12 +96,23 @@ private slots:
         QVERIFY(channel.open(voiceClipPrefix() + clip));
     }
 
+    // The pause between two clips: 100 ms of silence.
+    void pauseIsSilent()
+    {
+        const QByteArray file = clipFile(VoiceSequence::kPauseClip);
+        const auto header = readWaveHeader(file);
+        QVERIFY(header);
+        QCOMPARE(header->frames * 1000, qint64(VoiceSequence::kPauseMs) * header->sampleRate);
+        QCOMPARE(header->bitsPerSample, 8);
+        const QByteArray samples = file.mid(file.indexOf("data") + 8, header->frames);
+        QVERIFY(std::ranges::all_of(samples, [](char sample) { return quint8(sample) == 128; }));
+    }
+
     // The spoken time is heard whole, each clip after a pause, without holding up the caller.
     void spokenTimeIsHeard()
     {
         AudioChannel channel;
-        VoiceSequence voice(channel, &AudioChannel::finished, voiceClipPrefix());
-        QSignalSpy started(&voice, &VoiceSequence::clipStarted);
+        VoiceSequence voice(channel, voiceClipPrefix());
         QSignalSpy finished(&voice, &VoiceSequence::finished);
         const QStringList clips = TimeAnnouncer::clipsFor(QTime(14, 5));
         double clipSeconds = 0;
@@ -115,11 +128,6 @@ private slots:
         QVERIFY(voice.isSpeaking());
         QVERIFY(finished.wait(20'000));
         QVERIFY(recorder.stop());
-
-        QStringList said;
-        for (const auto& signal : started)
-            said << signal.at(0).toString();
-        QCOMPARE(said, clips);
 
         constexpr qint16 kThreshold = 330; // 1 % of full scale
         const HeardSound sound = HeardSound::of(SinkRecorder::samples(recording), kThreshold,
@@ -138,7 +146,7 @@ private slots:
     {
         class CheckingBalloon final : public Balloon
         {
-        public:
+          public:
             explicit CheckingBalloon(const AudioChannel& channel) : m_channel(channel) {}
             void show(const QString&, const QString&) override
             {
@@ -148,13 +156,13 @@ private slots:
             bool soundingAtShow = false;
             int shown = 0;
 
-        private:
+          private:
             const AudioChannel& m_channel;
         };
 
         AudioChannel channel;
-        VoiceSequence voice(channel, &AudioChannel::finished, voiceClipPrefix());
-        QSignalSpy started(&voice, &VoiceSequence::clipStarted);
+        VoiceSequence voice(channel, voiceClipPrefix());
+        QSignalSpy started(&voice, &VoiceSequence::started);
         QSignalSpy finished(&voice, &VoiceSequence::finished);
         CheckingBalloon balloon(channel);
         ManualClock clock(QDateTime(QDate(2026, 12, 14), QTime(13, 0)));
@@ -165,10 +173,11 @@ private slots:
         QCOMPARE(balloon.shown, 1);
         QVERIFY(balloon.soundingAtShow);
         QCOMPARE(started.size(), 1);
-        QCOMPARE(started.at(0).at(0).toString(), QStringLiteral("pmwav"));
+        const QString prefix = voiceClipPrefix();
+        QCOMPARE(started.at(0).at(0).toStringList(),
+                 (QStringList{prefix + "pmwav", prefix + "pause", prefix + "1wav", prefix + "pause",
+                              prefix + "POINTwav"}));
         QVERIFY(finished.wait(20'000));
-        QCOMPARE(started.size(), 3);
-        QCOMPARE(started.at(2).at(0).toString(), QStringLiteral("POINTwav"));
     }
 };
 

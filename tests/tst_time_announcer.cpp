@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -52,44 +53,55 @@ QString balloonEvent(const QString& text)
 
 } // namespace
 
-// Plays until the test ends the clip; clips in `unplayable` cannot be opened, and with `noOutput`
-// nothing ever starts, as without a sound server.
-class FakeClipPlayer final : public QObject, public SoundPlayer
+// Plays a chain of clips until the test ends it, as AudioChannel does: a stopped chain reports
+// no end, and without a sound output the end comes at once. Clips in `unplayable` cannot be
+// opened.
+class FakeChainPlayer final : public QObject
 {
     Q_OBJECT
 public:
-    bool open(const QString& path) override
+    bool open(const QString& clip)
     {
+        events << QStringLiteral("stop");
+        return !unplayable.contains(clip);
+    }
+    void playClipsInOrder(const QStringList& clips)
+    {
+        events << QStringLiteral("play ") + clips.join(u' ');
+        playing = !noOutput;
+        if (noOutput)
+            QTimer::singleShot(0, this, &FakeChainPlayer::clipsFinished);
+    }
+    void stop()
+    {
+        events << QStringLiteral("stop");
         playing = false;
-        current = unplayable.contains(path) ? QString() : path;
-        return !current.isEmpty();
     }
-    void play() override
-    {
-        if (current.isEmpty() || noOutput)
-            return;
-        played << current;
-        playing = true;
-    }
-    void stop() override { playing = false; }
-    void pause() override { playing = false; }
-    bool isPlaying() const override { return playing; }
-    std::array<float, 512> spectrum() const override { return {}; }
 
-    void endClip()
+    void endChain()
     {
         playing = false;
-        emit clipEnded();
+        emit clipsFinished();
+    }
+
+    // The chains played, without the stops.
+    QStringList chains() const
+    {
+        QStringList played;
+        for (const QString& event : events) {
+            if (event.startsWith(QLatin1String("play ")))
+                played << event.mid(5);
+        }
+        return played;
     }
 
     QStringList unplayable;
     bool noOutput = false;
-    QStringList played;
-    QString current;
     bool playing = false;
+    QStringList events;
 
 signals:
-    void clipEnded();
+    void clipsFinished();
 };
 
 class TestTimeAnnouncer : public QObject
@@ -120,10 +132,8 @@ private slots:
         QTest::newRow("08:00") << QTime(8, 0) << clips("am0wav 8wav POINTwav");
         QTest::newRow("02:00") << QTime(2, 0) << clips("amwav t2wav POINTwav");
         QTest::newRow("12:30") << QTime(12, 30) << clips("amwav 12wav POINTwav 30wav minwav");
-        QTest::newRow("14:05") << QTime(14, 5)
-                               << clips("pmwav t2wav POINTwav 0wav 5wav minwav");
-        QTest::newRow("00:45") << QTime(0, 45)
-                               << clips("amwav 0wav POINTwav 40wav 5wav minwav");
+        QTest::newRow("14:05") << QTime(14, 5) << clips("pmwav t2wav POINTwav 0wav 5wav minwav");
+        QTest::newRow("00:45") << QTime(0, 45) << clips("amwav 0wav POINTwav 40wav 5wav minwav");
         QTest::newRow("22:10") << QTime(22, 10) << clips("emwav 10wav POINTwav 10wav minwav");
         // Day-part boundaries and the hour 12 against 0.
         QTest::newRow("06:59") << QTime(6, 59) << clips("amwav 6wav POINTwav 50wav 9wav minwav");
@@ -183,8 +193,8 @@ private slots:
         QTest::newRow("hourly, voice and balloon: the voice first")
             << "1" << 1 << at(13, 0, 0)
             << QStringList{speakEvent("pmwav 1wav POINTwav"), oneOClock};
-        QTest::newRow("hourly, voice") << "2" << 1 << at(13, 0, 0)
-                                       << QStringList{speakEvent("pmwav 1wav POINTwav")};
+        QTest::newRow("hourly, voice")
+            << "2" << 1 << at(13, 0, 0) << QStringList{speakEvent("pmwav 1wav POINTwav")};
         QTest::newRow("hourly, balloon") << "3" << 1 << at(13, 0, 0) << QStringList{oneOClock};
         QTest::newRow("hourly, off") << "4" << 1 << at(13, 0, 0) << QStringList{};
         QTest::newRow("unknown mode") << "5" << 1 << at(13, 0, 0) << QStringList{};
@@ -192,9 +202,9 @@ private slots:
         QTest::newRow("hourly, second 1: missed, not caught up")
             << "1" << 1 << at(13, 0, 1) << QStringList{};
         QTest::newRow("hourly, half hour") << "1" << 1 << at(13, 30, 0) << QStringList{};
-        QTest::newRow("hourly, late in second 0") << "3" << 1 << at(0, 0, 0, 999)
-                                                  << QStringList{balloonEvent(
-                                                         "现在是北京时间凌晨0点整\n" + kUptimeText)};
+        QTest::newRow("hourly, late in second 0")
+            << "3" << 1 << at(0, 0, 0, 999)
+            << QStringList{balloonEvent("现在是北京时间凌晨0点整\n" + kUptimeText)};
 
         QTest::newRow("half-hourly at 9:00: the minute is 0")
             << "3" << 2 << at(9, 0, 0)
@@ -246,7 +256,8 @@ private slots:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QStringList>("events");
-        QTest::newRow("voice and balloon") << "1" << QStringList{speakEvent("am0wav 8wav POINTwav")};
+        QTest::newRow("voice and balloon")
+            << "1" << QStringList{speakEvent("am0wav 8wav POINTwav")};
         QTest::newRow("balloon") << "3" << QStringList{};
     }
 
@@ -265,8 +276,7 @@ private slots:
         m_output.events.clear();
         m_clock.set(at(9, 0, 0));
         m_announcer->tick();
-        QCOMPARE(m_output.events.last(),
-                 balloonEvent("现在是北京时间上午9点整\n" + kUptimeText));
+        QCOMPARE(m_output.events.last(), balloonEvent("现在是北京时间上午9点整\n" + kUptimeText));
     }
 
     // Counted on the boot clock in 64 bits: past 49.7 days the hours go on rising.
@@ -277,8 +287,8 @@ private slots:
         QTest::newRow("just started") << qint64(59) << "您的电脑已经运行了0小时0分钟";
         QTest::newRow("an hour") << qint64(3600) << "您的电脑已经运行了1小时0分钟";
         QTest::newRow("1h 59m 59s") << qint64(7199) << "您的电脑已经运行了1小时59分钟";
-        QTest::newRow("past 2^32 ms") << qint64(4'294'967 + 3600)
-                                      << "您的电脑已经运行了1194小时2分钟";
+        QTest::newRow("past 2^32 ms")
+            << qint64(4'294'967 + 3600) << "您的电脑已经运行了1194小时2分钟";
         QTest::newRow("a year") << qint64(365) * 86400 << "您的电脑已经运行了8760小时0分钟";
     }
 
@@ -364,107 +374,106 @@ private slots:
         QVERIFY(m_announcer->isActive());
     }
 
-    // Clips are said one after the other, each after the previous one ended and a pause.
-    void sequencePlaysInOrderWithPauses()
+    // The clips go to the player as one chain, in order, with a pause between two clips.
+    void sequenceIsOneChainWithPauses_data()
     {
-        FakeClipPlayer player;
-        VoiceSequence voice(player, &FakeClipPlayer::clipEnded, QStringLiteral(":/v/"));
-        QSignalSpy started(&voice, &VoiceSequence::clipStarted);
+        QTest::addColumn<QStringList>("clips");
+        QTest::addColumn<QString>("chain");
+        QTest::newRow("14:05") << clips("pmwav t2wav POINTwav 0wav 5wav minwav")
+                               << ":/v/pmwav :/v/pause :/v/t2wav :/v/pause :/v/POINTwav :/v/pause "
+                                  ":/v/0wav :/v/pause :/v/5wav :/v/pause :/v/minwav";
+        QTest::newRow("08:00") << clips("am0wav 8wav POINTwav")
+                               << ":/v/am0wav :/v/pause :/v/8wav :/v/pause :/v/POINTwav";
+        QTest::newRow("one clip") << clips("minwav") << ":/v/minwav";
+    }
+
+    void sequenceIsOneChainWithPauses()
+    {
+        QFETCH(QStringList, clips);
+        QFETCH(QString, chain);
+        FakeChainPlayer player;
+        VoiceSequence voice(player, QStringLiteral(":/v/"));
+        QSignalSpy started(&voice, &VoiceSequence::started);
         QSignalSpy finished(&voice, &VoiceSequence::finished);
-        const QStringList sequence = clips("pmwav t2wav POINTwav 0wav 5wav minwav");
 
-        voice.speak(sequence);
+        voice.speak(clips);
+        QCOMPARE(player.chains(), QStringList{chain});
+        QCOMPARE(started.size(), 1);
         QVERIFY(voice.isSpeaking());
-        for (qsizetype i = 0; i < sequence.size(); ++i) {
-            QTRY_COMPARE(player.played.size(), i + 1);
-            QCOMPARE(player.played.last(), QStringLiteral(":/v/") + sequence.at(i));
-            player.endClip();
-            // Not straight after the end: the pause comes first.
-            QCOMPARE(player.played.size(), i + 1);
-        }
-        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.size(), 0);
+
+        player.endChain();
+        QCOMPARE(finished.size(), 1);
         QVERIFY(!voice.isSpeaking());
-        QCOMPARE(started.size(), sequence.size());
-        QCOMPARE(started.at(3).at(0).toString(), QStringLiteral("0wav"));
-        QCOMPARE(player.played.size(), sequence.size());
     }
 
-    // A new spoken time while one is being said, in a clip or in the pause after one: the old
-    // sequence stops there and the new one is said from its first clip.
-    void newSpeakTimeAbandonsTheRunningOne_data()
-    {
-        QTest::addColumn<bool>("inPause");
-        QTest::newRow("during a clip") << false;
-        QTest::newRow("in the pause after a clip") << true;
-    }
-
+    // A new spoken time while one is being said: the old chain is stopped before the new one
+    // starts from its first clip, and only the new one's end is reported.
     void newSpeakTimeAbandonsTheRunningOne()
     {
-        QFETCH(bool, inPause);
-        FakeClipPlayer player;
-        VoiceSequence voice(player, &FakeClipPlayer::clipEnded, QString());
+        FakeChainPlayer player;
+        VoiceSequence voice(player, QString());
         QSignalSpy finished(&voice, &VoiceSequence::finished);
         TimeAnnouncer announcer(m_clock, voice, m_output, [] { return true; });
 
         m_clock.set(at(14, 5, 0));
         announcer.speakTime();
-        player.endClip();
-        QTRY_COMPARE(player.played, clips("pmwav t2wav"));
-        if (inPause)
-            player.endClip();
+        QVERIFY(player.playing);
+        player.events.clear();
 
-        QSignalSpy started(&voice, &VoiceSequence::clipStarted);
         m_clock.set(at(8, 0, 0));
         announcer.speakTime();
-        QCOMPARE(player.played, clips("pmwav t2wav am0wav"));
-        // Nothing of the old sequence comes after: the next clip waits for this one's end.
-        QVERIFY(!started.wait(3 * VoiceSequence::kPauseMs));
-        player.endClip();
-        QTRY_COMPARE(player.played, clips("pmwav t2wav am0wav 8wav"));
-        player.endClip();
-        QTRY_COMPARE(player.played, clips("pmwav t2wav am0wav 8wav POINTwav"));
-        player.endClip();
-        QTRY_COMPARE(finished.size(), 1);
-        QCOMPARE(player.played, clips("pmwav t2wav am0wav 8wav POINTwav"));
+        QVERIFY(!player.events.isEmpty());
+        QCOMPARE(player.events.first(), QStringLiteral("stop"));
+        QCOMPARE(player.events.last(), QStringLiteral("play am0wav pause 8wav pause POINTwav"));
+        QCOMPARE(player.chains().size(), 1);
+        QVERIFY(voice.isSpeaking());
+        QCOMPARE(finished.size(), 0);
+
+        player.endChain();
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!voice.isSpeaking());
     }
 
-    // A clip that cannot be played ends the sequence there, without a word.
+    // A clip that cannot be played ends the sequence there, without a word; so does a missing
+    // sound output.
     void failingClipEndsTheSequence_data()
     {
         QTest::addColumn<QStringList>("unplayable");
         QTest::addColumn<bool>("noOutput");
-        QTest::addColumn<QStringList>("played");
+        QTest::addColumn<QStringList>("chains");
         QTest::newRow("first clip missing") << QStringList{"amwav"} << false << QStringList{};
         QTest::newRow("third clip missing")
-            << QStringList{"POINTwav"} << false << clips("amwav 0wav");
-        QTest::newRow("no sound output") << QStringList{} << true << QStringList{};
+            << QStringList{"POINTwav"} << false << QStringList{"amwav pause 0wav"};
+        QTest::newRow("no sound output")
+            << QStringList{} << true
+            << QStringList{"amwav pause 0wav pause POINTwav pause 40wav pause 5wav pause minwav"};
     }
 
     void failingClipEndsTheSequence()
     {
         QFETCH(QStringList, unplayable);
         QFETCH(bool, noOutput);
-        QFETCH(QStringList, played);
-        FakeClipPlayer player;
+        QFETCH(QStringList, chains);
+        FakeChainPlayer player;
         player.unplayable = unplayable;
         player.noOutput = noOutput;
-        VoiceSequence voice(player, &FakeClipPlayer::clipEnded, QString());
+        VoiceSequence voice(player, QString());
         QSignalSpy finished(&voice, &VoiceSequence::finished);
 
         voice.speak(clips("amwav 0wav POINTwav 40wav 5wav minwav"));
-        while (finished.isEmpty() && player.playing) {
-            player.endClip();
-            QTRY_VERIFY(!finished.isEmpty() || player.playing);
-        }
-        QCOMPARE(finished.size(), 1);
+        if (!chains.isEmpty() && !noOutput)
+            player.endChain();
+        QTRY_COMPARE(finished.size(), 1);
         QVERIFY(!voice.isSpeaking());
-        QCOMPARE(player.played, played);
+        QCOMPARE(player.chains(), chains);
 
         // The next spoken time starts afresh.
         player.unplayable.clear();
         player.noOutput = false;
         voice.speak(clips("am0wav 8wav POINTwav"));
-        QCOMPARE(player.played.last(), QStringLiteral("am0wav"));
+        QCOMPARE(player.chains().last(), QStringLiteral("am0wav pause 8wav pause POINTwav"));
+        QVERIFY(voice.isSpeaking());
     }
 };
 

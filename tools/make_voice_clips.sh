@@ -3,8 +3,8 @@
 # cmn-latn-pinyin, read from pinyin with tone numbers; the voice "cmn" spells many characters
 # as Latin letters), trimmed of their silence and levelled with sox, written to
 # resources/voice/<name>.wav as mono 22050 Hz WAVE: 8-bit unsigned PCM, except pmwav in 4-bit
-# IMA ADPCM. The files are committed, so building never needs these tools; rerun this script
-# only to change the voice.
+# IMA ADPCM; and pause.wav, the 100 ms of silence the agent plays between two clips. The files
+# are committed, so building never needs these tools; rerun this script only to change the voice.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -64,7 +64,9 @@ for entry in "${clips[@]}"; do
     silence 1 0.005 0.5% reverse silence 1 0.005 0.5% fade t 0.02 reverse fade t 0.005 norm -1
 done
 
-for entry in "${clips[@]}"; do
+sox -q -D -n -r 22050 -c 1 -e unsigned-integer -b 8 "$out_dir/pause.wav" trim 0 0.1
+
+for entry in "${clips[@]}" "pause|"; do
   name="${entry%%|*}"
   printf '%-10s %s s\n' "$name" "$(soxi -D "$out_dir/$name.wav")"
 done

@@ -21,8 +21,12 @@ inline std::optional<WaveHeader> readWaveHeader(const QByteArray& file)
 {
     if (file.size() < 12 || !file.startsWith("RIFF") || file.mid(8, 4) != "WAVE")
         return std::nullopt;
-    const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(file.constData() + at); };
-    const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(file.constData() + at); };
+    const auto u16 = [&](qsizetype at) {
+        return qFromLittleEndian<quint16>(file.constData() + at);
+    };
+    const auto u32 = [&](qsizetype at) {
+        return qFromLittleEndian<quint32>(file.constData() + at);
+    };
     WaveHeader header;
     std::optional<qint64> factFrames;
     qint64 dataBytes = -1;
