@@ -1,21 +1,41 @@
 #pragma once
 
+#include "agent_message_box.h"
 #include "plan_actions.h"
+#include "shutdown_countdown.h"
 
+#include <QObject>
+
+#include <functional>
+
+class AudioChannel;
 class ReminderWindow;
 
-// The agent's actions for due plans: reminders and countdowns go to the reminder window.
-// Launching and shutting down are written to standard output for now.
-class AgentActions : public PlanActions
+// The agent's actions for due plans: reminders and countdowns go to the reminder window,
+// launches to the file opener, shutdowns to the one shutdown count and its question.
+class AgentActions : public QObject, public PlanActions
 {
+    Q_OBJECT
 public:
-    explicit AgentActions(ReminderWindow& reminderWindow) : m_reminderWindow(reminderWindow) {}
+    // powerOff asks the system to power off: empty when it took the request, else why not.
+    AgentActions(ReminderWindow& reminderWindow, AudioChannel& clipChannel,
+                 std::function<QString()> powerOff, QObject* parent = nullptr);
 
     void showReminder(const QString& musicPath, const QString& text,
                       const std::optional<QString>& caption) override;
     void openFile(const QString& path) override;
-    void startShutdown(const QString& delayText, const QString& period) override;
+    void startShutdown(int delaySeconds, const QString& delayText, const QString& period) override;
+
+    ShutdownCountdown& shutdownCountdown() { return m_countdown; }
+    AgentMessageBox& messageBox() { return m_messageBox; }
 
 private:
+    void playChimeToItsEnd();
+    void powerOff();
+
     ReminderWindow& m_reminderWindow;
+    AudioChannel& m_clipChannel;
+    std::function<QString()> m_powerOff;
+    AgentMessageBox m_messageBox;
+    ShutdownCountdown m_countdown;
 };

@@ -7,6 +7,17 @@ void AgentMessageBox::showError(const QString& text)
     ask(QMessageBox::Critical, QStringLiteral("错误"), text, QMessageBox::Ok);
 }
 
+void AgentMessageBox::showWarning(const QString& caption, const QString& text)
+{
+    ask(QMessageBox::Warning, caption, text, QMessageBox::Ok);
+}
+
+QMessageBox::StandardButton AgentMessageBox::askWarning(const QString& text,
+                                                        QMessageBox::StandardButtons buttons)
+{
+    return ask(QMessageBox::Warning, QStringLiteral("警告"), text, buttons);
+}
+
 QMessageBox::StandardButton AgentMessageBox::ask(QMessageBox::Icon icon, const QString& caption,
                                                  const QString& text,
                                                  QMessageBox::StandardButtons buttons)
@@ -18,5 +29,9 @@ QMessageBox::StandardButton AgentMessageBox::ask(QMessageBox::Icon icon, const Q
     box.setObjectName(QStringLiteral("MessageBox"));
     if (QAbstractButton* ok = box.button(QMessageBox::Ok))
         ok->setText(QStringLiteral("确定"));
+    if (QAbstractButton* yes = box.button(QMessageBox::Yes))
+        yes->setText(QStringLiteral("是(&Y)"));
+    if (QAbstractButton* cancel = box.button(QMessageBox::Cancel))
+        cancel->setText(QStringLiteral("取消"));
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

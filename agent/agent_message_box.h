@@ -12,6 +12,9 @@ public:
     explicit AgentMessageBox(QWidget* parent = nullptr) : m_parent(parent) {}
 
     void showError(const QString& text);
+    void showWarning(const QString& caption, const QString& text);
+    // A warning with a choice; the first of OK or Yes is the default, Escape cancels.
+    QMessageBox::StandardButton askWarning(const QString& text, QMessageBox::StandardButtons buttons);
 
     void setNextAnswer(QMessageBox::StandardButton answer) { m_answers.enqueue(answer); }
     const QStringList& shownTexts() const { return m_shown; }

@@ -31,8 +31,9 @@ bool AgentWindow::start(PlanActions& actions)
     try {
         m_table = std::make_unique<PlanTable>(QDir(m_programFolder).filePath(kTableFileName));
         m_scheduler = std::make_unique<PlanScheduler>(*m_table, m_settings, m_clock, actions);
-        connect(m_scheduler.get(), &PlanScheduler::scanFailed, this,
-                [this](const QString& message) { m_messageBox.showError(message); });
+        const auto report = [this](const QString& message) { m_messageBox.showError(message); };
+        connect(m_scheduler.get(), &PlanScheduler::scanFailed, this, report);
+        connect(m_scheduler.get(), &PlanScheduler::planRefused, this, report);
         m_scheduler->armPlanTimers();
     } catch (const PlanTableError&) {
         m_scheduler.reset();

@@ -5,6 +5,7 @@
 #include "chinese_translations.h"
 #include "clock.h"
 #include "notices.h"
+#include "power_off.h"
 #include "reminder_window.h"
 
 #include <QDir>
@@ -13,7 +14,9 @@ int main(int argc, char* argv[])
 {
     AgentApplication app(argc, argv);
     app.setApplicationName(kAgentExecutable);
-    app.setApplicationDisplayName(kAgentTitle);
+    // No application display name: Qt would append it to every title. The desktop knows the
+    // program by its WM_CLASS and desktop file name.
+    app.setDesktopFileName(kAgentExecutable);
     app.setQuitOnLastWindowClosed(false);
 
     // Another agent holds the name: it runs the plans, this one leaves without a word.
@@ -28,7 +31,8 @@ int main(int argc, char* argv[])
     ReminderWindow reminderWindow(musicChannel, window.settings(),
                                   [&window] { return window.ringInterval(); },
                                   QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("yueshi_page")));
-    AgentActions actions(reminderWindow);
+    AudioChannel clipChannel; // the chime and the spoken time
+    AgentActions actions(reminderWindow, clipChannel, requestPowerOff);
     if (!window.start(actions))
         return 1;
     return app.exec();

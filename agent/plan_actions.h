@@ -10,10 +10,11 @@ class PlanActions
 public:
     virtual ~PlanActions() = default;
 
-    // Reminders and countdowns: show the reminder window with this music and text. A countdown
-    // sets the window's caption; a reminder leaves whatever caption it last had.
+    // Reminders and countdowns: show the reminder window with this music, text and caption
+    // (each kind has its own caption; without one the window uses the reminder's).
     virtual void showReminder(const QString& musicPath, const QString& text,
                               const std::optional<QString>& caption) = 0;
     virtual void openFile(const QString& path) = 0;
-    virtual void startShutdown(const QString& delayText, const QString& period) = 0;
+    // The delay in seconds, and as the row stores it for the question.
+    virtual void startShutdown(int delaySeconds, const QString& delayText, const QString& period) = 0;
 };

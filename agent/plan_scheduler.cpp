@@ -6,6 +6,7 @@
 #include "plan_table.h"
 #include "settings_file.h"
 #include "settings_keys.h"
+#include "shutdown_countdown.h"
 #include "time_texts.h"
 
 #include <algorithm>
@@ -196,12 +197,19 @@ void PlanScheduler::fire(PlanKind kind, const PlanRecord& row)
     case PlanKind::Launch:
         m_actions.openFile(row.path);
         break;
-    case PlanKind::Shutdown:
+    case PlanKind::Shutdown: {
+        // A delay that is no number is found before anything else: the row stays.
+        const std::optional<int> delay = parseShutdownDelay(row.content);
+        if (!delay) {
+            emit planRefused(invalidShutdownDelayText(row.content));
+            return;
+        }
         // A one-off shutdown row is gone before the user is asked.
         if (oneOff)
             m_table.remove(row.id);
-        m_actions.startShutdown(row.content, row.period);
+        m_actions.startShutdown(*delay, row.content, row.period);
         return;
+    }
     }
     if (oneOff) {
         m_table.remove(row.id);

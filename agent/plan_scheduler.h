@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plan_record.h"
+#include "plan_timing.h"
 
 #include <QObject>
 #include <QTimer>
@@ -25,7 +26,7 @@ class PlanScheduler : public QObject
     Q_OBJECT
 public:
     // After a longer gap (a suspend, the clock set forward) only its last seconds are examined.
-    static constexpr qint64 kMaxCatchUpSeconds = 300;
+    static constexpr qint64 kMaxCatchUpSeconds = PlanTiming::kMaxCatchUpSeconds;
     static constexpr int kAfterBoundaryMs = 3;
     // How long a firing is remembered against a clock set back.
     static constexpr qint64 kFiredMemorySeconds = 48 * 3600;
@@ -45,6 +46,8 @@ signals:
     // A scan could not read the table; reported once until a scan succeeds again. The second
     // that failed is examined again by the next tick.
     void scanFailed(const QString& message);
+    // A due row could not be carried out as stored (a shutdown delay that is no number).
+    void planRefused(const QString& message);
 
 private:
     void disarm(PlanKind kind);

@@ -70,7 +70,7 @@ ReminderWindow::ReminderWindow(SoundPlayer& music, const SettingsFile& settings,
       m_pageProgram(std::move(pageProgram))
 {
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("悦时电脑闹钟提醒："));
+    setWindowTitle(kReminderCaption);
     setFixedSize(414, 251);
 
     m_memo = new QPlainTextEdit(this);
@@ -79,7 +79,7 @@ ReminderWindow::ReminderWindow(SoundPlayer& music, const SettingsFile& settings,
     m_memo->setReadOnly(true);
     m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont memoFont(QStringList{QStringLiteral("Arial"), QStringLiteral("Noto Sans CJK SC")});
-    memoFont.setPixelSize(14);
+    memoFont.setPointSize(14); // points, unlike the labels' pixels
     m_memo->setFont(memoFont);
     m_memo->setAccessibleName(QStringLiteral("提醒内容"));
 
@@ -133,11 +133,15 @@ void ReminderWindow::showReminder(const QString& musicPath, const QString& text,
 {
     m_musicPath->setText(musicPath);
     m_memo->setPlainText(text);
-    if (caption)
-        setWindowTitle(*caption);
-    // Already visible: the text and music change, the showing steps do not run again.
-    show();
+    setWindowTitle(caption.value_or(kReminderCaption));
+    // A reminder falling due while the window is up (after 停止闹铃, or while another rings)
+    // must not go unsupervised, or it plays once with no ringing again and no spectrum.
+    if (isVisible())
+        startRinging();
+    else
+        show();
     raise();
+    activateWindow();
     playAlarm();
 }
 
@@ -155,6 +159,11 @@ void ReminderWindow::showEvent(QShowEvent* event)
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     openPage();
+    startRinging();
+}
+
+void ReminderWindow::startRinging()
+{
     m_spectrumTimer.start();
     m_ringModeLine->setText(m_supervisor->startSupervising());
 }
@@ -244,10 +253,14 @@ void ReminderWindow::readPage()
         if (words.value(0) == QLatin1String("window") && !m_pageContainer) {
             QWindow* page = QWindow::fromWinId(words.value(1).toULongLong());
             m_pageContainer = QWidget::createWindowContainer(page, m_pageHolder);
+            // Focus on the container would hand the keyboard to the page: it takes the
+            // keyboard itself when clicked.
+            m_pageContainer->setFocusPolicy(Qt::NoFocus);
             m_pageContainer->setGeometry(0, 0, 200, 200);
             m_pageContainer->show();
         } else if (words.value(0) == QLatin1String("ready")) {
-            emit pageReady(words.value(1), words.value(2), words.value(3));
+            emit pageReady(words.value(1), QUrl::fromPercentEncoding(words.value(2).toUtf8()),
+                           words.value(3), words.value(4));
         }
     }
 }

@@ -34,7 +34,11 @@ public:
                    QWidget* parent = nullptr);
     ~ReminderWindow() override;
 
-    // What a due reminder or countdown does: the caption only for countdowns.
+    static inline const QString kReminderCaption = QStringLiteral("悦时电脑闹钟提醒：");
+
+    // What a due reminder or countdown does. Each sets its own caption: a countdown passes
+    // its own, a reminder none and gets the reminder caption. Shown already, the window
+    // starts ringing afresh with the new music, as a fresh showing does.
     void showReminder(const QString& musicPath, const QString& text,
                       const std::optional<QString>& caption);
 
@@ -49,15 +53,17 @@ public:
     const SpectrumLevels& spectrumLevels() const { return m_levels; }
 
 signals:
-    // A page finished loading and was fitted to its box: its address, and its body's top
-    // margin and border style after fitting.
-    void pageReady(const QString& url, const QString& marginTop, const QString& borderStyle);
+    // A page finished loading and was fitted to its box: its address, the text it shows,
+    // and its body's top margin and border style after fitting.
+    void pageReady(const QString& url, const QString& text, const QString& marginTop,
+                   const QString& borderStyle);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void startRinging();
     void stopClicked();
     void closeClicked();
     void spectrumTick();

@@ -52,6 +52,8 @@ void RingSupervisor::playAlarm()
 
 QString RingSupervisor::startSupervising()
 {
+    m_countdownTimer.stop();
+    emit countdownLineChanged(countdownText(m_countdown), false);
     m_supervise.start();
     const int interval = m_ringInterval();
     if (interval != 0 && interval != -1)
@@ -63,7 +65,7 @@ void RingSupervisor::stopTimers()
 {
     m_supervise.stop();
     m_countdownTimer.stop();
-    emit countdownLineChanged(m_countdownLine, false);
+    emit countdownLineChanged(countdownText(m_countdown), false);
 }
 
 void RingSupervisor::stopRinging()
@@ -93,23 +95,30 @@ void RingSupervisor::superviseTick()
         m_music.stop();
         return;
     }
-    if (!m_countdownTimer.isActive()) {
-        m_countdownTimer.start();
-        emit countdownLineChanged(m_countdownLine, true);
+    if (m_countdownTimer.isActive())
+        return;
+    // Left spent while the interval was 0 or -1, the wait takes the interval set now.
+    if (m_countdown <= 0)
+        m_countdown = secondsOf(interval);
+    if (m_countdown <= 0) {
+        // An interval below -1 leaves no time to wait: ring again each time the music ends.
+        playAlarm();
+        return;
     }
+    m_countdownTimer.start();
+    emit countdownLineChanged(countdownText(m_countdown), true);
 }
 
 void RingSupervisor::countdownTick()
 {
     --m_countdown;
-    m_countdownLine = countdownText(m_countdown);
     // At or below zero, not only at zero: an interval changed meanwhile must not leave the
     // countdown running below zero for ever.
     if (m_countdown > 0) {
-        emit countdownLineChanged(m_countdownLine, true);
+        emit countdownLineChanged(countdownText(m_countdown), true);
         return;
     }
-    emit countdownLineChanged(m_countdownLine, false);
+    emit countdownLineChanged(countdownText(m_countdown), false);
     playAlarm();
     m_countdown = secondsOf(m_ringInterval());
     m_countdownTimer.stop();

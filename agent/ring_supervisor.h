@@ -9,7 +9,8 @@
 class SoundPlayer;
 
 // How the reminder window rings again. The ring interval is asked afresh at every use:
-// 0 rings continuously, -1 rings once, n > 0 rings again n minutes after each play ended.
+// 0 rings continuously, -1 rings once, any other n rings again n minutes after each play
+// ended (at once when that is no time at all).
 class RingSupervisor : public QObject
 {
     Q_OBJECT
@@ -25,7 +26,8 @@ public:
 
     // Stops what plays and plays the music path, or the default music when it cannot be played.
     void playAlarm();
-    // The window was shown: start watching the music. Returns the ring-mode line.
+    // A reminder was shown: start watching its music afresh, forgetting any wait for the
+    // previous one. Returns the ring-mode line.
     QString startSupervising();
     // 停止闹铃: the music pauses, nothing rings again.
     void stopRinging();
@@ -55,5 +57,4 @@ private:
     QTimer m_supervise;      // Timer2
     QTimer m_countdownTimer; // Timer3
     int m_countdown = 0;
-    QString m_countdownLine = countdownText(60);
 };

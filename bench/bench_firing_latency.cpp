@@ -28,7 +28,7 @@ public:
         onFired();
     }
     void openFile(const QString&) override {}
-    void startShutdown(const QString&, const QString&) override {}
+    void startShutdown(int, const QString&, const QString&) override {}
 };
 
 } // namespace

@@ -97,7 +97,8 @@ void AlarmPage::save()
                        fields.period});
     ctx.reloadPlanLists();
     QApplication::beep();
-    ctx.messages.information(QStringLiteral("恭喜您，计划保存成功！您可以继续设置定时提醒计划。"));
+    // Before the box: the agent must arm the plan while the box waits for the user.
     ctx.tellAgent(Notice::NewReminder);
+    ctx.messages.information(QStringLiteral("恭喜您，计划保存成功！您可以继续设置定时提醒计划。"));
     finishSave();
 }

@@ -1,5 +1,6 @@
 #include "countdown_page.h"
 
+#include "editor_support.h"
 #include "music_text_group.h"
 
 #include "clock.h"
@@ -52,7 +53,7 @@ QComboBox* spanBox(const QString& name, int last, QWidget* parent)
 {
     auto* box = new QComboBox(parent);
     box->setObjectName(name);
-    box->setEditable(true);
+    EditorSupport::makeTypable(*box);
     for (int i = 0; i <= last; ++i)
         box->addItem(QString::number(i));
     return box;

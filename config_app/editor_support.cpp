@@ -3,6 +3,7 @@
 #include "config_context.h"
 #include "sound_player.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QPushButton>
 
@@ -28,9 +29,24 @@ void toggleListen(QPushButton& button, const QString& path, ConfigContext& conte
     button.setText(kPause);
 }
 
-QString browseFile(QWidget* parent, const QString& folder, const QString& filter)
+void makeTypable(QComboBox& box)
 {
-    return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
+    box.setEditable(true);
+    box.setInsertPolicy(QComboBox::NoInsert);
+}
+
+QString browseFile(QWidget* parent, const QString& folder, const QString& filter, FileChoice choice)
+{
+    QFileDialog dialog(parent, QString(), folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(choice == FileChoice::MustExist ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
+    // The names carry their patterns already; Qt would show them a second time.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
 }
 
 } // namespace EditorSupport

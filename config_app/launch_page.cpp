@@ -1,5 +1,7 @@
 #include "launch_page.h"
 
+#include "file_opener.h"
+
 #include "clock.h"
 #include "config_context.h"
 #include "editor_support.h"
@@ -7,14 +9,10 @@
 #include "settings_keys.h"
 
 #include <QApplication>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace PlanTexts;
@@ -43,17 +41,6 @@ PlanPage::Setup launchSetup()
             QStringLiteral("DaKai_QingKong"),
             QStringLiteral("Panel_openxinjian"),
             QStringLiteral("Button_openquxiao")};
-}
-
-// An executable starts detached without a shell; anything else goes to the desktop's opener.
-// Failures pass silently here: the user only tries the path out.
-void openPath(const QString& path)
-{
-    const QFileInfo info(path);
-    if (info.isFile() && info.isExecutable())
-        QProcess::startDetached(info.absoluteFilePath(), {}, info.absolutePath());
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 } // namespace
@@ -106,7 +93,8 @@ void LaunchPage::preset()
 
 void LaunchPage::browse()
 {
-    const QString path = EditorSupport::browseFile(this, m_folder, QStringLiteral("所有文件 (*)"));
+    const QString path = EditorSupport::browseFile(this, m_folder, EditorSupport::kAllFilesFilter,
+                                                   EditorSupport::FileChoice::MustExist);
     if (!path.isEmpty())
         m_path->setText(path);
 }
@@ -117,7 +105,8 @@ void LaunchPage::tryOpen()
         context().messages.warning(QStringLiteral("没有可以打开的文件,请选择文件的路径！"));
         return;
     }
-    openPath(m_path->text());
+    // The result is ignored: the user only tries the path out.
+    FileOpener::open(m_path->text());
 }
 
 void LaunchPage::save()
@@ -135,7 +124,8 @@ void LaunchPage::save()
                        fields.period});
     ctx.reloadPlanLists();
     QApplication::beep();
-    ctx.messages.information(QStringLiteral("恭喜您，计划保存成功！"));
+    // Before the box: the agent must arm the plan while the box waits for the user.
     ctx.tellAgent(Notice::NewLaunch);
+    ctx.messages.information(QStringLiteral("恭喜您，计划保存成功！"));
     finishSave();
 }

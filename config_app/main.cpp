@@ -15,6 +15,8 @@ int main(int argc, char* argv[])
 {
     ConfigApplication app(argc, argv);
     app.setApplicationName(kConfigExecutable);
+    // No application display name: Qt would append it to every title.
+    app.setDesktopFileName(kConfigExecutable);
     installChineseTranslations(app);
 
     const QString folder = QCoreApplication::applicationDirPath();

@@ -70,7 +70,9 @@ void MusicTextGroup::stopListening()
 
 void MusicTextGroup::browse()
 {
-    const QString path = EditorSupport::browseFile(this, m_folder, EditorSupport::kMusicFilter);
+    // A music file may be chosen before it is there (a drive not yet mounted, say).
+    const QString path = EditorSupport::browseFile(this, m_folder, EditorSupport::kMusicFilter,
+                                                   EditorSupport::FileChoice::MayBeMissing);
     if (!path.isEmpty())
         m_music->setText(path);
 }

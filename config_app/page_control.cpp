@@ -1,5 +1,7 @@
 #include "page_control.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -7,8 +9,67 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// A tab of the strip: a page tab, selectable, selected while its page shows; pressing it
+// shows its page. It is not reported as a checkable button.
+class PageTabAccessible : public QAccessibleWidget
+{
+public:
+    explicit PageTabAccessible(QToolButton* tab) : QAccessibleWidget(tab, QAccessible::PageTab) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return tab()->text().remove(QLatin1Char('&'));
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = tab()->isChecked();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            tab()->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QToolButton* tab() const { return static_cast<QToolButton*>(widget()); }
+};
+
+QAccessibleInterface* pageTabsAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("PageTabStrip"))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::PageTabList);
+    if (className == QLatin1String("QToolButton") && qobject_cast<PageTabStrip*>(object->parent()))
+        return new PageTabAccessible(static_cast<QToolButton*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+PageTabStrip::PageTabStrip(QWidget* parent) : QWidget(parent)
+{
+    // Qt keeps the factory for the life of the process; once is enough.
+    [[maybe_unused]] static const bool installed =
+        (QAccessible::installFactory(pageTabsAccessible), true);
+}
+
 PageControl::PageControl(QWidget* parent)
-    : QWidget(parent), m_strip(new QWidget(this)), m_stripLayout(new QHBoxLayout(m_strip)),
+    : QWidget(parent), m_strip(new PageTabStrip(this)), m_stripLayout(new QHBoxLayout(m_strip)),
       m_tabs(new QButtonGroup(this)), m_pages(new QStackedWidget(this))
 {
     setObjectName(QStringLiteral("PageControl1"));
@@ -43,6 +104,12 @@ void PageControl::addPage(QWidget* page, const QString& caption, const QIcon& ic
     tab->setCheckable(true);
     tab->setAutoRaise(true);
     tab->installEventFilter(this);
+    connect(tab, &QToolButton::toggled, tab, [tab] {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(tab, changed);
+        QAccessible::updateAccessibility(&event);
+    });
     const int index = m_pages->addWidget(page);
     m_tabs->addButton(tab, index);
     m_stripLayout->insertWidget(index, tab);

@@ -7,6 +7,15 @@ class QButtonGroup;
 class QHBoxLayout;
 class QStackedWidget;
 
+// The strip of page tabs. Assistive technology hears it as a page tab list whose buttons
+// are page tabs, the current one selected, though it is drawn as a row of tool buttons.
+class PageTabStrip : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PageTabStrip(QWidget* parent = nullptr);
+};
+
 // The main window's page control: a strip of tab buttons, each an image above its caption,
 // over a stack of pages.
 class PageControl : public QWidget
@@ -29,7 +38,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* m_strip;
+    PageTabStrip* m_strip;
     QHBoxLayout* m_stripLayout;
     QButtonGroup* m_tabs;
     QStackedWidget* m_pages;

@@ -1,5 +1,6 @@
 #include "period_editor.h"
 
+#include "editor_support.h"
 #include "time_texts.h"
 
 #include <QComboBox>
@@ -57,14 +58,14 @@ PeriodEditor::PeriodEditor(const Names& names, QWidget* parent)
     m_time->setObjectName(names.timePicker);
     m_time->setDisplayFormat(QStringLiteral("H:mm:ss"));
     m_weekday->setObjectName(names.weekdayBox);
-    m_weekday->setEditable(true);
+    EditorSupport::makeTypable(*m_weekday);
     m_weekday->addItems(TimeTexts::weekdayChars());
     m_weekday->setEnabled(false);
     m_date->setObjectName(names.datePicker);
     m_date->setDisplayFormat(QStringLiteral("yyyy-M-d"));
     m_date->setCalendarPopup(true);
     m_dayOfMonth->setObjectName(names.dayOfMonthBox);
-    m_dayOfMonth->setEditable(true);
+    EditorSupport::makeTypable(*m_dayOfMonth);
     m_dayOfMonth->addItems(dayOfMonthItems());
     m_dayOfMonth->setEnabled(false);
 

@@ -90,6 +90,24 @@ qint64 PlanListPanel::idOf(const QTreeWidgetItem* item)
     return item->data(0, kIdRole).toLongLong();
 }
 
+QStringList PlanListPanel::textsOf(const QTreeWidgetItem* item)
+{
+    QStringList texts;
+    for (int column = 0; column < item->columnCount(); ++column)
+        texts << item->text(column);
+    return texts;
+}
+
+QTreeWidgetItem* PlanListPanel::item(qint64 id) const
+{
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* line = m_list->topLevelItem(i);
+        if (idOf(line) == id)
+            return line;
+    }
+    return nullptr;
+}
+
 bool PlanListPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease)

@@ -3,13 +3,13 @@
 #include "accessibility.h"
 #include "clock.h"
 #include "config_context.h"
+#include "editor_support.h"
 #include "period_editor.h"
 #include "plan_list_panel.h"
 #include "time_texts.h"
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,12 +47,14 @@ QLabel* addRow(QGridLayout* grid, int row, const QString& text, QWidget* field, 
 
 } // namespace
 
-PlanModifyDialog::PlanModifyDialog(ConfigContext& context, const QString& kindWord, QTreeWidgetItem& item,
-                                   QWidget* parent)
-    : QDialog(parent), m_context(context), m_item(item), m_kind(new QLabel(kindWord, this)),
-      m_date(new QDateEdit(this)), m_weekday(new QComboBox(this)), m_dayOfMonth(new QComboBox(this)),
-      m_time(new QTimeEdit(this)), m_path(new QLineEdit(this)), m_browse(new QPushButton(QStringLiteral("..."), this)),
-      m_delay(new QComboBox(this)), m_text(new QLineEdit(this))
+PlanModifyDialog::PlanModifyDialog(ConfigContext& context, const QString& kindWord, qint64 id,
+                                   const QStringList& texts, PlanListPanel& list, QWidget* parent)
+    : QDialog(parent), m_context(context), m_id(id), m_texts(texts), m_list(list),
+      m_kind(new QLabel(kindWord, this)), m_date(new QDateEdit(this)),
+      m_weekday(new QComboBox(this)), m_dayOfMonth(new QComboBox(this)),
+      m_time(new QTimeEdit(this)), m_path(new QLineEdit(this)),
+      m_browse(new QPushButton(QStringLiteral("..."), this)), m_delay(new QComboBox(this)),
+      m_text(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("查看修改计划"));
@@ -77,10 +79,10 @@ PlanModifyDialog::PlanModifyDialog(ConfigContext& context, const QString& kindWo
     m_date->setDisplayFormat(QStringLiteral("yyyy-M-d"));
     m_date->setCalendarPopup(true);
     m_weekday->setObjectName(QStringLiteral("ComboBox1"));
-    m_weekday->setEditable(true);
+    EditorSupport::makeTypable(*m_weekday);
     m_weekday->addItems(TimeTexts::weekdayChars());
     m_dayOfMonth->setObjectName(QStringLiteral("ComboBox2"));
-    m_dayOfMonth->setEditable(true);
+    EditorSupport::makeTypable(*m_dayOfMonth);
     m_dayOfMonth->addItems(dayOfMonthItems());
     m_dayOfMonth->setCurrentText(QStringLiteral("1号"));
     m_dayOfMonth->setEnabled(false);
@@ -89,7 +91,7 @@ PlanModifyDialog::PlanModifyDialog(ConfigContext& context, const QString& kindWo
     m_path->setObjectName(QStringLiteral("Edit1"));
     m_browse->setObjectName(QStringLiteral("Button1"));
     m_delay->setObjectName(QStringLiteral("ComboBox3"));
-    m_delay->setEditable(true);
+    EditorSupport::makeTypable(*m_delay);
     for (int seconds = 0; seconds <= 60; seconds += 5)
         m_delay->addItem(QString::number(seconds));
     m_delay->hide();
@@ -147,19 +149,19 @@ PlanModifyDialog::PlanModifyDialog(ConfigContext& context, const QString& kindWo
 
 void PlanModifyDialog::fill()
 {
-    const QString timeText = m_item.text(Time);
+    const QString timeText = text(Time);
     const auto time = TimeTexts::parseTime(timeText);
     if (!time)
         notValid(timeText, "time");
-    m_weekday->setCurrentText(m_item.text(Weekday));
+    m_weekday->setCurrentText(text(Weekday));
     m_time->setTime(*time);
 
     const QString kind = m_kind->text();
     if (kind == kAlarmWord) {
-        m_path->setText(m_item.text(Path));
-        m_text->setText(m_item.text(Content));
+        m_path->setText(text(Path));
+        m_text->setText(text(Content));
     } else if (kind == kShutdownWord) {
-        m_delay->setCurrentText(m_item.text(Content));
+        m_delay->setCurrentText(text(Content));
         m_pathLabel->setText(QStringLiteral("倒数秒数："));
         m_delay->show();
         m_browse->hide();
@@ -167,25 +169,25 @@ void PlanModifyDialog::fill()
         m_textLabel->hide();
         m_path->hide();
     } else {
-        m_path->setText(m_item.text(Path));
+        m_path->setText(text(Path));
         m_text->hide();
         m_textLabel->hide();
     }
 
-    const PlanPeriod period = periodFromWord(m_item.text(Caption));
+    const PlanPeriod period = periodFromWord(text(Caption));
     m_radios[int(period)]->setChecked(true);
     setPeriodControls(period);
     // Today unless the plan's own date is shown: a plan switched to 仅一次 without touching
     // the date must still fall due.
     m_date->setDate(m_context.clock.now().date());
-    if (period == PlanPeriod::Once && m_item.text(Caption) == periodWord(PlanPeriod::Once)) {
-        const QString dateText = m_item.text(Date);
+    if (period == PlanPeriod::Once && text(Caption) == periodWord(PlanPeriod::Once)) {
+        const QString dateText = text(Date);
         const auto date = TimeTexts::parseDate(dateText);
         if (!date)
             notValid(dateText, "date");
         m_date->setDate(*date);
     } else if (period == PlanPeriod::Monthly) {
-        m_dayOfMonth->setCurrentText(m_item.text(Date));
+        m_dayOfMonth->setCurrentText(text(Date));
     }
 }
 
@@ -215,17 +217,25 @@ PlanPeriod PlanModifyDialog::period() const
 
 void PlanModifyDialog::browse()
 {
-    const QString filter = m_kind->text() == kAlarmWord
-        ? QStringLiteral("所有支持的格式 (*.wav *.mid *.rmi *.midi *.mp3 *.wma *cda *.aif *.au *.snd *.wax *.asx "
-                         "*.wm *.wmx);;所有文件 (*)")
-        : QString();
-    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+    const bool music = m_kind->text() == kAlarmWord;
+    const QString filter =
+        music ? QStringLiteral("所有支持的格式 (*.wav *.mid *.rmi *.midi *.mp3 *.wma "
+                               "*cda *.aif *.au *.snd *.wax *.asx *.wm *.wmx);;所有文件 (*)")
+              : EditorSupport::kAllFilesFilter;
+    const QString path = EditorSupport::browseFile(this, QString(), filter,
+                                                   music ? EditorSupport::FileChoice::MayBeMissing
+                                                         : EditorSupport::FileChoice::MustExist);
     if (!path.isEmpty())
         m_path->setText(path);
 }
 
 void PlanModifyDialog::save()
 {
+    std::optional<PlanRecord> row = m_context.table->find(m_id);
+    if (!row) {
+        gone();
+        return;
+    }
     const QString kind = m_kind->text();
     QString content;
     if (kind == kAlarmWord)
@@ -238,25 +248,37 @@ void PlanModifyDialog::save()
                                              m_weekday->currentText(), m_dayOfMonth->currentText());
     const QString timeText = TimeTexts::timeText(m_time->time());
 
-    m_item.setText(Caption, fields.period);
-    m_item.setText(Content, content);
-    m_item.setText(Date, fields.date);
-    m_item.setText(Weekday, fields.weekday);
-    m_item.setText(Time, timeText);
+    row->period = fields.period;
+    row->content = content;
+    row->date = fields.date;
+    row->weekday = fields.weekday;
+    row->time = timeText;
     if (kind != kShutdownWord)
-        m_item.setText(Path, m_path->text());
-
-    if (auto row = m_context.table->find(PlanListPanel::idOf(&m_item))) {
-        row->period = fields.period;
-        row->content = content;
-        row->date = fields.date;
-        row->weekday = fields.weekday;
-        row->time = timeText;
-        if (kind != kShutdownWord)
-            row->path = m_path->text();
-        m_context.table->update(*row);
+        row->path = m_path->text();
+    if (!m_context.table->update(*row)) {
+        gone();
+        return;
     }
-    m_context.messages.information(QStringLiteral("恭喜您，计划保存成功！"));
+
+    if (QTreeWidgetItem* item = m_list.item(m_id)) {
+        item->setText(Caption, fields.period);
+        item->setText(Content, content);
+        item->setText(Date, fields.date);
+        item->setText(Weekday, fields.weekday);
+        item->setText(Time, timeText);
+        if (kind != kShutdownWord)
+            item->setText(Path, m_path->text());
+    }
+    // Before the box, so the agent reads the change while the box waits for the user.
     broadcastNotice(Notice::Refresh);
+    m_context.messages.information(QStringLiteral("恭喜您，计划保存成功！"));
     accept();
+}
+
+void PlanModifyDialog::gone()
+{
+    // Written nowhere: another plan's row or line must never take these edits.
+    m_context.messages.warning(kPlanGone);
+    m_context.reloadPlanLists();
+    reject();
 }

@@ -97,7 +97,8 @@ void PlanPage::modifySelected()
         m_context.messages.error(QStringLiteral("您尚未选择计划，无法查看修改！"));
         return;
     }
-    PlanModifyDialog dialog(m_context, m_setup.modifyWord, *item, window());
+    PlanModifyDialog dialog(m_context, m_setup.modifyWord, PlanListPanel::idOf(item),
+                            PlanListPanel::textsOf(item), *m_listPanel, window());
     dialog.exec();
 }
 
@@ -109,13 +110,18 @@ void PlanPage::deleteSelected()
             "还没有选择计划，无法删除！请选择一个要删除的计划，然后单击“删除”按钮。"));
         return;
     }
+    // Only the ID from here on: the lists may be rebuilt while the question is open.
     const qint64 id = PlanListPanel::idOf(item);
     if (!m_context.table->find(id))
         return;
     if (!m_context.messages.question(QStringLiteral("你确定要删除此计划吗？")))
         return;
-    m_context.table->remove(id);
-    delete item;
+    if (!m_context.table->remove(id)) {
+        m_context.messages.warning(kPlanGone);
+        m_context.reloadPlanLists();
+        return;
+    }
+    delete m_listPanel->item(id);
     m_context.tellAgent(Notice::Refresh);
     if (canModify())
         m_listPanel->button(m_setup.modifyButton.name)->setEnabled(false);

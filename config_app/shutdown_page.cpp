@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "config_context.h"
+#include "editor_support.h"
 #include "period_editor.h"
 #include "settings_keys.h"
 
@@ -57,7 +58,7 @@ ShutdownPage::ShutdownPage(ConfigContext& context, QWidget* parent)
 {
     auto* delayGroup = new QGroupBox(QStringLiteral("第三步：设置倒计时"), editorPanel());
     m_delay->setObjectName(QStringLiteral("ComboBox4_3"));
-    m_delay->setEditable(true);
+    EditorSupport::makeTypable(*m_delay);
     for (int seconds = 0; seconds <= 60; seconds += 5)
         m_delay->addItem(QString::number(seconds));
     m_delay->setAccessibleName(QStringLiteral("关机延迟秒数"));
@@ -101,7 +102,8 @@ void ShutdownPage::save()
                        delay, fields.period});
     ctx.reloadPlanLists();
     QApplication::beep();
-    ctx.messages.information(QStringLiteral("恭喜您，计划保存成功！"));
+    // Before the box: the agent must arm the plan while the box waits for the user.
     ctx.tellAgent(Notice::NewShutdown);
+    ctx.messages.information(QStringLiteral("恭喜您，计划保存成功！"));
     finishSave();
 }

@@ -73,6 +73,24 @@ void ensureAgent(const QString& programFolder)
     startAgent(programFolder);
 }
 
+bool configProgramRunning()
+{
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    return bus && bus->isServiceRegistered(Bus::kConfigService).value();
+}
+
+void closeConfigProgram(bool wait)
+{
+    if (!configProgramRunning())
+        return;
+    const QDBusMessage close = QDBusMessage::createMethodCall(Bus::kConfigService, Bus::kConfigPath,
+                                                              Bus::kConfigInterface, QStringLiteral("Close"));
+    if (wait)
+        QDBusConnection::sessionBus().call(close, QDBus::Block, 5000);
+    else
+        QDBusConnection::sessionBus().send(close);
+}
+
 bool claimAgentName()
 {
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();

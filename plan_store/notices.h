@@ -35,6 +35,12 @@ bool startAgent(const QString& programFolder);
 // Starts the agent when no process owns the agent's bus name.
 void ensureAgent(const QString& programFolder);
 
+// Whether a configuration program owns its bus name (its window is open).
+bool configProgramRunning();
+// Asks the configuration program to close. wait: a call that returns when it has closed ("send");
+// otherwise the call is only posted. Nobody there: nothing happens.
+void closeConfigProgram(bool wait);
+
 // Claims the agent's bus name without queueing: false means another agent runs already.
 bool claimAgentName();
 

@@ -1,6 +1,7 @@
 #include "plan_lists.h"
 
 #include "plan_table.h"
+#include "plan_timing.h"
 #include "time_texts.h"
 
 using namespace PlanTexts;
@@ -28,7 +29,10 @@ PlanLists loadPlanLists(PlanTable& table, const QDateTime& now)
             // The milliseconds of now count: a target of this very second is over once now
             // is past it, and a target exactly now is still listed with 0.
             if (target && now > *target) {
-                table.remove(row.id);
+                // A due countdown is the agent's to fire, late if its tick was late; only one
+                // the agent no longer catches up is removed here.
+                if (target->msecsTo(now) > PlanTiming::kMaxCatchUpSeconds * 1000)
+                    table.remove(row.id);
                 continue;
             }
             const auto remaining = target ? std::optional(now.secsTo(*target)) : std::nullopt;

@@ -36,7 +36,8 @@ struct PlanLists
 inline const QString kUnknownRemaining = QStringLiteral("?");
 
 // Reads every row and sorts it into its kind's list. Countdowns whose moment has passed are
-// deleted from the table on the way; a countdown that cannot be read is listed and kept.
+// not listed; those past by more than the agent's catch-up window are deleted from the table
+// on the way. A countdown that cannot be read is listed and kept.
 // Rows of any other kind are neither listed nor touched.
 PlanLists loadPlanLists(PlanTable& table, const QDateTime& now);
 

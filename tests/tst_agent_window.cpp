@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -57,51 +58,50 @@ private slots:
     {
         QTest::addColumn<Notice>("notice");
         QTest::addColumn<QList<PlanKind>>("armed");
-        QTest::newRow("新建响铃") << Notice::NewReminder << QList<PlanKind>{PlanKind::Reminder};
-        QTest::newRow("新建打开") << Notice::NewLaunch << QList<PlanKind>{PlanKind::Launch};
-        QTest::newRow("新建关机") << Notice::NewShutdown << QList<PlanKind>{PlanKind::Shutdown};
-        QTest::newRow("新建倒计时") << Notice::NewCountdown << QList<PlanKind>{PlanKind::Countdown};
+        QTest::addColumn<bool>("readsSettings");
+        QTest::newRow("新建响铃") << Notice::NewReminder << QList<PlanKind>{PlanKind::Reminder} << false;
+        QTest::newRow("新建打开") << Notice::NewLaunch << QList<PlanKind>{PlanKind::Launch} << false;
+        QTest::newRow("新建关机") << Notice::NewShutdown << QList<PlanKind>{PlanKind::Shutdown} << false;
+        QTest::newRow("新建倒计时") << Notice::NewCountdown << QList<PlanKind>{PlanKind::Countdown} << false;
         // 刷新 arms every kind present in the table: here a launch and a countdown row.
-        QTest::newRow("刷新") << Notice::Refresh << QList<PlanKind>{PlanKind::Launch, PlanKind::Countdown};
-        QTest::newRow("重新设置") << Notice::Settings << QList<PlanKind>{};
+        QTest::newRow("刷新") << Notice::Refresh << QList<PlanKind>{PlanKind::Launch, PlanKind::Countdown}
+                            << false;
+        // 重新设置 reads the settings again and leaves the table alone.
+        QTest::newRow("重新设置") << Notice::Settings << QList<PlanKind>{} << true;
     }
 
     void noticesArmTheirKind()
     {
         QFETCH(Notice, notice);
         QFETCH(QList<PlanKind>, armed);
+        QFETCH(bool, readsSettings);
         createPlanTableFile(tablePath());
         AgentWindow window(m_dir.path(), m_clock);
         QVERIFY(window.start(m_actions));
+        auto* listener = window.findChild<NoticeListener*>();
+        QVERIFY(listener);
+        QSignalSpy heard(listener, &NoticeListener::noticeReceived);
 
-        // Written by "the other program" after the agent opened the table.
+        // Written by "the other program" after the agent opened the table and read the settings.
         PlanTable other(tablePath());
         other.append(makeRecord(kLaunch, kDaily, "9:00:00"));
         other.append(makeRecord(kCountdown, kNone, "9:00:00", "2026-12-20"));
+        SettingsFile settings(m_dir.filePath(QStringLiteral("config.ini")));
+        settings.writeText(SettingKeys::kAnnounceMode, QStringLiteral("4"));
+        settings.writeText(SettingKeys::kRingInterval, QStringLiteral("9"));
+        settings.writeText(SettingKeys::kAnnouncePeriod, QStringLiteral("2"));
 
         // Twice: every reaction is safe to repeat.
         broadcastNotice(notice);
         broadcastNotice(notice);
-        QTRY_COMPARE(window.scheduler()->isArmed(armed.value(0, PlanKind::Reminder)), !armed.isEmpty());
-        QTest::qWait(100);
+        // The window handles each notice before the spy hears it.
+        QTRY_COMPARE(heard.count(), 2);
+        QCOMPARE(heard.at(1).at(0).value<Notice>(), notice);
         for (PlanKind kind : kAllPlanKinds)
             QCOMPARE(window.scheduler()->isArmed(kind), armed.contains(kind));
-    }
-
-    void settingsNoticeReadsTheValuesAgain()
-    {
-        createPlanTableFile(tablePath());
-        AgentWindow window(m_dir.path(), m_clock);
-        QVERIFY(window.start(m_actions));
-        SettingsFile settings(m_dir.filePath(QStringLiteral("config.ini")));
-        settings.writeText(SettingKeys::kAnnounceMode, QStringLiteral("4"));
-        settings.writeText(SettingKeys::kRingInterval, QStringLiteral("-1"));
-        settings.writeText(SettingKeys::kAnnouncePeriod, QStringLiteral("3"));
-        QCOMPARE(window.announceMode(), QStringLiteral("3"));
-        window.handleNotice(Notice::Settings);
-        QCOMPARE(window.announceMode(), QStringLiteral("4"));
-        QCOMPARE(window.ringInterval(), -1);
-        QCOMPARE(window.announcePeriod(), 3);
+        QCOMPARE(window.announceMode(), readsSettings ? QStringLiteral("4") : QStringLiteral("3"));
+        QCOMPARE(window.ringInterval(), readsSettings ? 9 : 0);
+        QCOMPARE(window.announcePeriod(), readsSettings ? 2 : 1);
     }
 
     void tableLostWhileRunningIsReportedAndTheAgentGoesOn()

@@ -211,6 +211,29 @@ private slots:
         QCOMPARE(call.second, second);
     }
 
+    void shutdownDelayThatIsNoNumberKeepsTheRow_data()
+    {
+        QTest::addColumn<QString>("delay");
+        QTest::newRow("words") << "十秒";
+        QTest::newRow("negative") << "-10";
+    }
+
+    void shutdownDelayThatIsNoNumberKeepsTheRow()
+    {
+        QFETCH(QString, delay);
+        const qint64 id = add(makeRecord(kShutdown, kOnce, "8:00:00", "2026-12-14", kNone, kNone, delay));
+        add(makeRecord(kShutdown, kOnce, "8:00:00", "2026-12-14", kNone, kNone, "30"));
+        QStringList refusals;
+        connect(m_scheduler.get(), &PlanScheduler::planRefused, this, [&](const QString& m) { refusals << m; });
+        m_scheduler->armPlanTimers();
+        tickAt(at(kMonday, 8, 0, 0));
+        QCOMPARE(refusals, QStringList{QStringLiteral("'%1' is not a valid integer value").arg(delay)});
+        QVERIFY(m_table->find(id)); // nothing happened to it
+        // The row with a good delay still goes its way.
+        QCOMPARE(m_actions->delays, QList<int>{30});
+        QCOMPARE(m_table->rowCount(), 1);
+    }
+
     void lateTickCatchesUpEverySecondOnce()
     {
         for (int s = 0; s < 4; ++s)

@@ -1,26 +1,45 @@
+#include "audio_channel.h"
+#include "fifo_rescue.h"
 #include "reminder_window.h"
 #include "ring_supervisor.h"
 #include "settings_file.h"
 #include "settings_keys.h"
 #include "test_support.h"
+#include "time_texts.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
-int freePort()
+const QString kCountdownCaption = QStringLiteral("悦时电脑闹钟倒计时提醒：");
+
+// A web server on the folder, on a port it chose itself; its address, empty if it did not start.
+QString startWebServer(QProcess& server, const QString& folder)
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    server.setWorkingDirectory(folder);
+    server.start(QStringLiteral("/usr/bin/python3"),
+                 {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1"});
+    QByteArray said;
+    const QRegularExpression port(QStringLiteral(R"(port (\d+))"));
+    QRegularExpressionMatch match;
+    QTest::qWaitFor(
+        [&] {
+            said += server.readAllStandardOutput();
+            match = port.match(QString::fromUtf8(said));
+            return match.hasMatch();
+        },
+        10000);
+    return match.hasMatch() ? QStringLiteral("http://127.0.0.1:%1").arg(match.captured(1)) : QString();
 }
 
 } // namespace
@@ -60,6 +79,10 @@ private slots:
         QVERIFY(!(m_window->windowFlags() & Qt::WindowCloseButtonHint));
         QCOMPARE(m_window->size(), QSize(414, 251));
         QCOMPARE(control<QPlainTextEdit>("Memo")->toPlainText(), QStringLiteral("第一行\n第二行"));
+        const QFont memoFont = control<QPlainTextEdit>("Memo")->font();
+        QCOMPARE(memoFont.family(), QStringLiteral("Arial"));
+        QCOMPARE(memoFont.pointSize(), 14); // points, where the labels' 12 are pixels
+        QCOMPARE(control<QLabel>("Label8")->font().pixelSize(), 12);
         QCOMPARE(control<QLabel>("Label5")->text(), QStringLiteral("闹铃将按您的设定，每隔5分钟响一次。"));
         QVERIFY(!control<QLabel>("Label8")->isVisible());
         QCOMPARE(m_music.played, QStringList{QStringLiteral("/音乐/起床.mp3")});
@@ -74,23 +97,92 @@ private slots:
         QCOMPARE(m_music.played, QStringList{QDir(m_dir.path()).filePath(QStringLiteral("sound/爱的纪念.mp3"))});
     }
 
-    void countdownCaptionStaysForLaterReminders()
+    void eachReminderSetsItsOwnCaption_data()
     {
-        m_window->showReminder(QStringLiteral("/a.wma"), QStringLiteral("收菜"), QStringLiteral("悦时电脑闹钟倒计时提醒："));
-        QCOMPARE(m_window->windowTitle(), QStringLiteral("悦时电脑闹钟倒计时提醒："));
-        QTest::mouseClick(control<QPushButton>("bsSkinButton2"), Qt::LeftButton);
-        m_window->showReminder(QStringLiteral("/a.mp3"), QStringLiteral("起床"), std::nullopt);
-        QCOMPARE(m_window->windowTitle(), QStringLiteral("悦时电脑闹钟倒计时提醒："));
+        QTest::addColumn<bool>("closedBetween");
+        QTest::newRow("after the window was closed") << true;
+        QTest::newRow("while the window is up") << false;
     }
 
-    void reminderWhileVisibleReplacesTextAndMusicOnly()
+    void eachReminderSetsItsOwnCaption()
     {
+        QFETCH(bool, closedBetween);
+        const auto next = [&](const std::optional<QString>& caption) {
+            if (closedBetween)
+                QTest::mouseClick(control<QPushButton>("bsSkinButton2"), Qt::LeftButton);
+            m_window->showReminder(QStringLiteral("/a.mp3"), QStringLiteral("提醒"), caption);
+            return m_window->windowTitle();
+        };
+        QCOMPARE(next(kCountdownCaption), kCountdownCaption);
+        QCOMPARE(next(std::nullopt), QStringLiteral("悦时电脑闹钟提醒："));
+        QCOMPARE(next(kCountdownCaption), kCountdownCaption);
+        QCOMPARE(next(std::nullopt), QStringLiteral("悦时电脑闹钟提醒："));
+    }
+
+    void reminderWhileVisibleRingsAfresh_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("while the first rings") << QStringLiteral("ringing");
+        QTest::newRow("after 停止闹铃") << QStringLiteral("stopped");
+        QTest::newRow("while waiting to ring again") << QStringLiteral("waiting");
+    }
+
+    // As a fresh showing: ringing again by the interval now set, its line, and the spectrum.
+    void reminderWhileVisibleRingsAfresh()
+    {
+        QFETCH(QString, before);
+        m_interval = 2;
         m_window->showReminder(QStringLiteral("/1.mp3"), QStringLiteral("一"), std::nullopt);
+        if (before == QLatin1String("stopped")) {
+            QTest::mouseClick(control<QPushButton>("bsSkinButton1"), Qt::LeftButton);
+        } else if (before == QLatin1String("waiting")) {
+            m_music.playing = false;
+            m_window->supervisor().superviseTick();
+            QVERIFY(control<QLabel>("Label8")->isVisible());
+        }
+
         m_interval = 7;
+        m_music.magnitudes[0] = 1.0f; // a full bar in the first band once drawn
         m_window->showReminder(QStringLiteral("/2.mp3"), QStringLiteral("二"), std::nullopt);
         QCOMPARE(control<QPlainTextEdit>("Memo")->toPlainText(), QStringLiteral("二"));
-        QCOMPARE(m_music.played, (QStringList{QStringLiteral("/1.mp3"), QStringLiteral("/2.mp3")}));
-        QCOMPARE(control<QLabel>("Label5")->text(), RingSupervisor::ringModeText(0));
+        QCOMPARE(m_music.played.last(), QStringLiteral("/2.mp3"));
+        QCOMPARE(control<QLabel>("Label5")->text(), RingSupervisor::ringModeText(7));
+        QVERIFY(!control<QLabel>("Label8")->isVisible());
+        QVERIFY(m_window->supervisor().isSupervising());
+        QVERIFY(!m_window->supervisor().isCountingDown());
+        QCOMPARE(m_window->supervisor().countdown(), 420);
+        QTRY_VERIFY(!m_window->spectrumPicture().isNull() &&
+                    m_window->spectrumPicture().pixel(4, 0) == qRgb(229, 94, 35));
+
+        // And it rings again when this music ends.
+        m_music.playing = false;
+        m_window->supervisor().superviseTick();
+        QVERIFY(m_window->supervisor().isCountingDown());
+        QCOMPARE(control<QLabel>("Label8")->text(), QStringLiteral("系统将在420秒后再次响铃"));
+    }
+
+    // Opening a FIFO waits for a writer: the music path must not hang the agent.
+    void fifoMusicFallsBackWithoutBlocking()
+    {
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("sound")));
+        const QString defaultMusic = m_dir.filePath(QStringLiteral("sound/爱的纪念.mp3"));
+        QFile::remove(defaultMusic);
+        QVERIFY(QFile::copy(QStringLiteral(YUESHI_DEFAULT_MUSIC), defaultMusic));
+        const QString fifo = m_dir.filePath(QStringLiteral("音乐管道.mp3"));
+        QFile::remove(fifo);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+        AudioChannel music;
+        ReminderWindow window(music, *m_settings, [] { return -1; }, QStringLiteral(YUESHI_PAGE_PROGRAM));
+        FifoRescue rescue(fifo);
+        window.showReminder(fifo, QStringLiteral("管道"), std::nullopt);
+        QVERIFY2(!rescue.finish(), "the window waited for a writer to the FIFO");
+        QVERIFY(music.isPlaying()); // the default music, as for an unplayable file
+
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("bsSkinButton1")), Qt::LeftButton);
+        QVERIFY(!music.isPlaying());
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("bsSkinButton2")), Qt::LeftButton);
+        QVERIFY(!window.isVisible());
     }
 
     void stopKeepsTheWindowAndCloseHidesIt()
@@ -137,24 +229,24 @@ private slots:
         QDir(site.path()).mkpath(QStringLiteral("tj"));
         QFile page(site.filePath(QStringLiteral("tj/mss200.html")));
         QVERIFY(page.open(QIODevice::WriteOnly));
-        page.write("<html><body style=\"margin: 25px; border: 3px solid red\">ok</body></html>");
+        page.write("<html><head><meta charset=\"utf-8\"></head>"
+                   "<body style=\"margin: 25px; border: 3px solid red\">"
+                   "<p>悦时测试页</p><p>第二段</p></body></html>");
         page.close();
 
-        const int port = freePort();
         QProcess server;
-        server.setWorkingDirectory(site.path());
-        server.start(QStringLiteral("/usr/bin/python3"),
-                     {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1"});
-        QVERIFY(server.waitForStarted());
-        QTest::qWait(500);
-        m_settings->writeText(SettingKeys::kPageServer, QStringLiteral("http://127.0.0.1:%1").arg(port));
+        const QString address = startWebServer(server, site.path());
+        QVERIFY(!address.isEmpty());
+        m_settings->writeText(SettingKeys::kPageServer, address);
 
         QSignalSpy ready(m_window.get(), &ReminderWindow::pageReady);
         m_window->showReminder(QStringLiteral("/1.mp3"), QStringLiteral("一"), std::nullopt);
         QVERIFY(ready.wait(30000));
-        QCOMPARE(ready.at(0).at(0).toString(), QStringLiteral("http://127.0.0.1:%1/tj/mss200.html?6.4.1").arg(port));
-        QCOMPARE(ready.at(0).at(1).toString(), QStringLiteral("0px"));
-        QCOMPARE(ready.at(0).at(2).toString(), QStringLiteral("none"));
+        QCOMPARE(ready.at(0).at(0).toString(), address + QStringLiteral("/tj/mss200.html?6.4.1"));
+        // The server's page, not an error page in its place.
+        QCOMPARE(ready.at(0).at(1).toString(), QStringLiteral("悦时测试页 第二段"));
+        QCOMPARE(ready.at(0).at(2).toString(), QStringLiteral("0px"));
+        QCOMPARE(ready.at(0).at(3).toString(), QStringLiteral("none"));
         // The page's window is taken into the reminder window.
         QTRY_VERIFY(m_window->findChild<QWidget*>(QStringLiteral("WebBrowser1"))->findChild<QWidget*>());
         server.kill();
@@ -163,11 +255,16 @@ private slots:
 
     void withoutServerOurOwnPageIsShown()
     {
+        const QString dayBefore = TimeTexts::dateText(QDate::currentDate());
         QSignalSpy ready(m_window.get(), &ReminderWindow::pageReady);
         m_window->showReminder(QStringLiteral("/1.mp3"), QStringLiteral("一"), std::nullopt);
         QVERIFY(ready.wait(30000));
+        const QString dayAfter = TimeTexts::dateText(QDate::currentDate());
         QCOMPARE(ready.at(0).at(0).toString(), QStringLiteral("about:blank"));
-        QCOMPARE(ready.at(0).at(1).toString(), QStringLiteral("0px"));
+        const QString text = ready.at(0).at(1).toString();
+        QVERIFY2(text.contains(QStringLiteral("悦时电脑闹钟提醒您")), qPrintable(text));
+        QVERIFY2(text.startsWith(dayBefore) || text.startsWith(dayAfter), qPrintable(text));
+        QCOMPARE(ready.at(0).at(2).toString(), QStringLiteral("0px"));
     }
 };
 

@@ -83,7 +83,7 @@ private slots:
         m_supervisor->superviseTick();
         QVERIFY(m_supervisor->isCountingDown());
         QVERIFY(m_lineVisible);
-        QCOMPARE(m_lineText, QStringLiteral("系统将在60秒后再次响铃"));
+        QCOMPARE(m_lineText, QStringLiteral("系统将在120秒后再次响铃")); // from its first second
 
         m_supervisor->countdownTick();
         QCOMPARE(m_lineText, QStringLiteral("系统将在119秒后再次响铃"));
@@ -98,11 +98,34 @@ private slots:
         QVERIFY(!m_supervisor->isCountingDown());
         QCOMPARE(m_supervisor->countdown(), 120);
 
-        // The next end waits again, showing the last text of the previous countdown first.
+        // The next wait shows its own figure too, not the last one of the previous wait.
         m_music.playing = false;
         m_supervisor->superviseTick();
         QVERIFY(m_lineVisible);
-        QCOMPARE(m_lineText, QStringLiteral("系统将在0秒后再次响铃"));
+        QCOMPARE(m_lineText, QStringLiteral("系统将在120秒后再次响铃"));
+    }
+
+    void intervalBelowMinusOneRingsAgainEachTimeTheMusicEnds_data()
+    {
+        QTest::addColumn<int>("interval");
+        QTest::newRow("-2") << -2;
+        QTest::newRow("-60") << -60;
+        QTest::newRow("lowest") << std::numeric_limits<int>::min();
+    }
+
+    void intervalBelowMinusOneRingsAgainEachTimeTheMusicEnds()
+    {
+        QFETCH(int, interval);
+        m_interval = interval;
+        m_supervisor->startSupervising();
+        ring();
+        for (int end = 1; end <= 3; ++end) {
+            m_music.playing = false;
+            m_supervisor->superviseTick();
+            QCOMPARE(m_music.played.size(), 1 + end);
+            QVERIFY(!m_supervisor->isCountingDown());
+            QVERIFY(!m_lineVisible);
+        }
     }
 
     void intervalMinusOneRingsOnce()
@@ -155,15 +178,41 @@ private slots:
         for (int i = 0; i < 60; ++i)
             m_supervisor->countdownTick();
         QCOMPARE(m_music.played.size(), 2);
+        QVERIFY(!m_supervisor->isCountingDown());
         QCOMPARE(m_supervisor->countdown(), 0);
 
-        m_interval = 1; // and changed back
+        // Changed back: the spent countdown does not run on below zero; the wait is the
+        // interval now set.
+        m_interval = 1;
         m_music.playing = false;
         m_supervisor->superviseTick();
         QVERIFY(m_supervisor->isCountingDown());
-        m_supervisor->countdownTick();
-        QCOMPARE(m_music.played.size(), 3); // rings instead of counting on below zero
+        QCOMPARE(m_lineText, QStringLiteral("系统将在60秒后再次响铃"));
+        for (int i = 0; i < 60; ++i)
+            m_supervisor->countdownTick();
+        QCOMPARE(m_music.played.size(), 3);
         QVERIFY(!m_supervisor->isCountingDown());
+    }
+
+    // A further reminder while the window is up starts over as a fresh showing does.
+    void supervisingAgainForgetsTheWait()
+    {
+        m_interval = 2;
+        m_supervisor->startSupervising();
+        ring();
+        m_music.playing = false;
+        m_supervisor->superviseTick();
+        for (int i = 0; i < 30; ++i)
+            m_supervisor->countdownTick();
+        QVERIFY(m_lineVisible);
+
+        m_interval = 3;
+        QCOMPARE(m_supervisor->startSupervising(),
+                 QStringLiteral("闹铃将按您的设定，每隔3分钟响一次。"));
+        QVERIFY(m_supervisor->isSupervising());
+        QVERIFY(!m_supervisor->isCountingDown());
+        QVERIFY(!m_lineVisible);
+        QCOMPARE(m_supervisor->countdown(), 180);
     }
 
     void buttonsEndTheRinging_data()

@@ -9,8 +9,9 @@ apt-get update -q
 apt-get install -y -q --no-install-recommends \
   cmake ninja-build g++ pkg-config \
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-qpa-plugins qt6-translations-l10n \
-  qt6-multimedia-dev qt6-webengine-dev \
+  qt6-multimedia-dev qt6-webengine-dev libxcb1-dev \
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libkissfft-dev \
   sqlite3 dbus dbus-x11 xvfb xauth xdotool x11-utils imagemagick faketime libfaketime \
   pulseaudio pulseaudio-utils sox libsox-fmt-all ffmpeg python3 \
-  fonts-noto-cjk libqt6svg6 at-spi2-core gir1.2-atspi-2.0 python3-gi dunst
+  libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev \
+  fonts-noto-cjk libqt6svg6 at-spi2-core gir1.2-atspi-2.0 python3-gi python3-dbus dunst

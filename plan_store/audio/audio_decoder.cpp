@@ -12,6 +12,10 @@ extern "C" {
 #include <cstring>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kIoBufferSize = 32 * 1024;
@@ -52,6 +56,30 @@ int64_t seekFile(void* opaque, int64_t offset, int whence)
         return -1;
     }
     return file->seek(base + offset) ? file->pos() : -1;
+}
+
+// Opens only a regular file (or a Qt resource) for reading. A FIFO would wait for a writer
+// and a device may never end or may act on being opened, so neither is opened for playing.
+bool openRegularFile(QFile& file, const QString& name)
+{
+    file.setFileName(name);
+    if (name.startsWith(u':'))
+        return file.open(QIODevice::ReadOnly);
+    const QByteArray path = QFile::encodeName(name);
+    struct stat info;
+    if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    // Without blocking, and checked again once open: the name may have changed meanwhile.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -98,8 +126,7 @@ bool AudioDecoder::open(const QString& name, int sampleRate, int channels)
 {
     m_rate = sampleRate;
     m_channels = std::clamp(channels, 1, 2);
-    m_file.setFileName(name);
-    if (!m_file.open(QIODevice::ReadOnly) || m_file.size() == 0)
+    if (!openRegularFile(m_file, name) || m_file.size() == 0)
         return false;
 
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));

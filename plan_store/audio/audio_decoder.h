@@ -15,7 +15,8 @@ struct SwrContext;
 
 // Decodes one file or Qt resource (":/...") with FFmpeg into interleaved float PCM at a
 // chosen rate and channel count (1 or 2). Everything is read through QFile, so resources,
-// and names FFmpeg would take for a protocol, are handled alike.
+// and names FFmpeg would take for a protocol, are handled alike. Only regular files are
+// opened: a FIFO or a device is refused at once.
 class AudioDecoder
 {
 public:

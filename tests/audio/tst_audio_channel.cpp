@@ -1,4 +1,5 @@
 #include "audio_channel.h"
+#include "fifo_rescue.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -14,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+#include <sys/stat.h>
+
 // Runs against the sound server of tools/with-sound-server.sh, whose default output is the
 // null sink ci_null; what it plays is heard on ci_null.monitor.
 class TestAudioChannel : public QObject
@@ -27,6 +30,8 @@ private slots:
     void playsEachFormatToItsEnd();
     void refusesWhatDoesNotDecode_data();
     void refusesWhatDoesNotDecode();
+    void refusesFifosAndDevicesAtOnce_data();
+    void refusesFifosAndDevicesAtOnce();
     void pauseHoldsThePosition();
     void stopEndsWithoutFinished();
     void spectrumFollowsTheSampleHeardNow();
@@ -212,6 +217,35 @@ void TestAudioChannel::refusesWhatDoesNotDecode()
 
     QVERIFY(!channel.open(name));
     QVERIFY(!channel.isPlaying());
+    channel.play();
+    QVERIFY(!channel.isPlaying());
+}
+
+void TestAudioChannel::refusesFifosAndDevicesAtOnce_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("fifo"); // made in the scratch folder
+
+    QTest::newRow("FIFO") << QStringLiteral("pipe.mp3") << true;
+    QTest::newRow("character device") << QStringLiteral("/dev/zero") << false;
+    QTest::newRow("link to a device") << QStringLiteral("/dev/stdin") << false;
+}
+
+// Opening a FIFO waits for a writer, and a device may never end: neither is music.
+void TestAudioChannel::refusesFifosAndDevicesAtOnce()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, fifo);
+    if (fifo) {
+        name = m_dir.filePath(name);
+        QFile::remove(name);
+        QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+    }
+
+    AudioChannel channel;
+    FifoRescue rescue(name);
+    QVERIFY(!channel.open(name));
+    QVERIFY2(!rescue.finish(), "open() waited for a writer");
     channel.play();
     QVERIFY(!channel.isPlaying());
 }

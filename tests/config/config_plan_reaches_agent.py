@@ -1,5 +1,6 @@
 """A one-off alarm saved in the window, driven over AT-SPI as a screen reader user would,
-reaches the running agent, which deletes it in its second."""
+reaches the running agent, which deletes it in its second, while the success message is still
+open: the agent, started on an empty table, scans for alarms only once it has been told."""
 
 import datetime
 import sys
@@ -25,9 +26,9 @@ try:
     check(rows[:2] == ["提醒", "一次"], f"unexpected row {rows}")
     due = datetime.datetime.strptime(rows[2] + " " + rows[3], "%Y-%m-%d %H:%M:%S")
     check(due > now(), "too slow: the alarm fell due before it was announced")
-    atspi_press(ok)  # the notice goes out when the message is closed
 
     check_deleted_in_its_second(folder, "1", due, "the one-off alarm")
+    atspi_press(ok)  # left open until the alarm had rung
     check(program.poll() is None, "yueshi ended")
 finally:
     stop(program)

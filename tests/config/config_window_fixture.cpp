@@ -19,7 +19,9 @@ ConfigWindowFixture::ConfigWindowFixture(const QDateTime& now) : clock(now)
     // let the test fail on what it expected to be shown.
     m_watchdog = std::make_unique<QTimer>();
     m_watchdog->setInterval(50);
-    QObject::connect(m_watchdog.get(), &QTimer::timeout, m_watchdog.get(), [] {
+    QObject::connect(m_watchdog.get(), &QTimer::timeout, m_watchdog.get(), [this] {
+        if (m_drivenBoxes > 0)
+            return;
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             qWarning("unanswered message box: %s", qPrintable(box->text()));
             box->reject();
@@ -80,6 +82,33 @@ QStringList ConfigWindowFixture::notices()
     m_notices.clear();
     heard.removeAll(marker);
     return heard;
+}
+
+void ConfigWindowFixture::whenMessageBoxShown(std::function<void(QMessageBox*)> action)
+{
+    ++m_drivenBoxes;
+    auto* poll = new QTimer(m_watchdog.get()); // goes with the fixture if no box ever shows
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [this, poll, action] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        action(box);
+        // An action that failed half-way leaves the box open: close it, or the test hangs.
+        if (box->isVisible())
+            box->reject();
+        --m_drivenBoxes;
+    });
+    poll->start();
+}
+
+void ConfigWindowFixture::answer(QMessageBox* box, QMessageBox::StandardButton button)
+{
+    QAbstractButton* pressed = box->button(button);
+    QVERIFY2(pressed, "no such button on the box");
+    pressed->click();
 }
 
 ConfigApplication& configApp()

@@ -69,6 +69,10 @@ public:
     // The names of the notices sent so far: a marker sent after them on the same connection
     // arrives after them, so nothing on its way is missed.
     QStringList notices();
+    // Runs action on the next message box once it runs its own event loop; the action must
+    // close it (answer()). Timers go on beneath it as they do for the user.
+    void whenMessageBoxShown(std::function<void(QMessageBox*)> action);
+    static void answer(QMessageBox* box, QMessageBox::StandardButton button);
 
     ManualClock clock;
     FakePreviewPlayer preview;
@@ -79,6 +83,7 @@ private:
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<OrgYueshiNoticesInterface> m_listener;
     std::unique_ptr<QTimer> m_watchdog;
+    int m_drivenBoxes = 0; // boxes a test acts on: the watchdog leaves them open
     QStringList m_notices;
 };
 

@@ -58,19 +58,24 @@ private slots:
     {
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("time");
+        QTest::addColumn<bool>("listed");
         QTest::addColumn<bool>("kept");
         QTest::addColumn<QString>("remaining");
-        QTest::newRow("past: deleted") << "2011-4-3" << "7:59:59" << false << "";
-        QTest::newRow("this second, now later: deleted") << "2011-4-3" << "8:00:00" << false << "";
-        QTest::newRow("tomorrow") << "2011-4-4" << "8:00:00" << true << "86399";
-        QTest::newRow("unreadable date: kept") << "4/3/2011" << "8:00:00" << true << "?";
-        QTest::newRow("unreadable time: kept") << "2011-4-3" << "上午 8:00" << true << "?";
+        // Now is 8:00:00.4; the agent catches up to 300 s, so the row stays that long.
+        QTest::newRow("this second, now later: left to the agent") << "2011-4-3" << "8:00:00" << false << true << "";
+        QTest::newRow("300 s past: left to the agent") << "2011-4-3" << "7:55:01" << false << true << "";
+        QTest::newRow("beyond the catch-up: deleted") << "2011-4-3" << "7:55:00" << false << false << "";
+        QTest::newRow("yesterday: deleted") << "2011-4-2" << "8:00:00" << false << false << "";
+        QTest::newRow("tomorrow") << "2011-4-4" << "8:00:00" << true << true << "86399";
+        QTest::newRow("unreadable date: kept") << "4/3/2011" << "8:00:00" << true << true << "?";
+        QTest::newRow("unreadable time: kept") << "2011-4-3" << "上午 8:00" << true << true << "?";
     }
 
     void countdownsAroundTheirMoment()
     {
         QFETCH(QString, date);
         QFETCH(QString, time);
+        QFETCH(bool, listed);
         QFETCH(bool, kept);
         QFETCH(QString, remaining);
         PlanTable table(tablePath());
@@ -78,8 +83,8 @@ private slots:
         const qint64 alarm = table.append(makeRecord(kReminder, kDaily, "7:00:00"));
 
         const PlanLists lists = loadPlanLists(table, m_now);
-        QCOMPARE(lists.countdowns.size(), kept ? 1 : 0);
-        if (kept)
+        QCOMPARE(lists.countdowns.size(), listed ? 1 : 0);
+        if (listed)
             QCOMPARE(lists.countdowns.first().columns.at(3), remaining);
         QCOMPARE(table.rowCount(), kept ? 2 : 1);
         // The row after a deleted one is still listed.

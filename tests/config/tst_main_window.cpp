@@ -4,6 +4,7 @@
 #include "plan_list_menu.h"
 #include "settings_keys.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
@@ -136,7 +137,8 @@ private slots:
         page->tickMonitor();
         QCOMPARE(f.listTexts("ListView_Dao", 0), QStringList{"一分"});
         QCOMPARE(f.listTexts("ListView_Dao", 3), QStringList{"57"});
-        QCOMPARE(f.table().rowCount(), 1);
+        // Due for 2 s: the agent's to fire, late if its tick was late, and to delete.
+        QCOMPARE(f.table().rowCount(), 2);
         QCOMPARE(f.find<QLabel>("Label11")->text(), QStringLiteral("1个是倒计时提醒任务"));
         QVERIFY(page->monitor()->isActive());
     }
@@ -211,6 +213,53 @@ private slots:
         f.click(QStringLiteral("NaoZhong_ShanChu"));
         QVERIFY(f.messages().shown().isEmpty());
         QVERIFY(f.notices().isEmpty());
+    }
+
+    void deletionFindsItsRowAfterAReloadUnderTheQuestion_data()
+    {
+        QTest::addColumn<bool>("rowGoesMeanwhile");
+        QTest::newRow("row still there") << false;
+        QTest::newRow("row gone meanwhile") << true;
+    }
+
+    // The countdown monitor rebuilds the lists while the question waits for the user: the
+    // line that was selected is freed, and its memory may hold another plan's line by then.
+    void deletionFindsItsRowAfterAReloadUnderTheQuestion()
+    {
+        QFETCH(bool, rowGoesMeanwhile);
+        ConfigWindowFixture f(m_now);
+        const qint64 first = f.table().append(makeRecord(kReminder, kOnce, "9:00:00", "2011-2-2"));
+        const qint64 second = f.table().append(makeRecord(kReminder, kDaily, "10:00:00"));
+        f.table().append(makeRecord(kCountdown, kNone, "23:59:57", "2011-1-31")); // ends now
+        QVERIFY(f.open());
+        f.window().pageControl()->setCurrentIndex(1);
+        auto* view = f.find<QTreeWidget>("ListView");
+        view->setCurrentItem(view->topLevelItem(0));
+
+        QString asked;
+        f.whenMessageBoxShown([&](QMessageBox* box) {
+            asked = box->text();
+            f.clock.advanceSeconds(1);
+            QTRY_COMPARE(f.find<QTreeWidget>("ListView_Dao")->topLevelItemCount(), 0);
+            if (rowGoesMeanwhile) {
+                f.table().remove(first); // the agent fired the one-off plan
+                f.messages().setNextAnswer(QMessageBox::Ok);
+            }
+            f.answer(box, QMessageBox::Yes);
+        });
+        f.click(QStringLiteral("NaoZhong_ShanChu"));
+        QCOMPARE(asked, QStringLiteral("你确定要删除此计划吗？"));
+
+        QCOMPARE(f.table().find(first), std::nullopt);
+        QVERIFY(f.table().find(second));
+        QCOMPARE(f.listTexts("ListView", 4), QStringList{"10:00:00"});
+        if (rowGoesMeanwhile) {
+            QCOMPARE(f.messages().shown().last().text, QStringLiteral("该计划已不存在。"));
+            QVERIFY(f.notices().isEmpty());
+        } else {
+            QCOMPARE(f.messages().shownTexts(), QStringList{"你确定要删除此计划吗？"});
+            QCOMPARE(f.notices(), QStringList{"刷新"});
+        }
     }
 
     void clearingRemovesOnlyTheTabsKind_data()
@@ -310,6 +359,44 @@ private slots:
         QCOMPARE(f.find<QPlainTextEdit>("Memo2_1")->toPlainText(), QStringLiteral("未保存"));
         QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
         QCOMPARE(f.window().pageControl()->currentIndex(), 2);
+    }
+
+    void pageTabsAreATabListToAssistiveTechnology()
+    {
+        ConfigWindowFixture f(m_now);
+        QVERIFY(f.open());
+        QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(f.find<QWidget>("TabStrip"));
+        QVERIFY(strip);
+        QCOMPARE(strip->role(), QAccessible::PageTabList);
+        const QStringList captions{"首页", "闹钟", "定时关机", "定时打开", "倒计时", "计时器", "设置"};
+        QCOMPARE(strip->childCount(), captions.size());
+        for (int i = 0; i < strip->childCount(); ++i) {
+            QAccessibleInterface* tab = strip->child(i);
+            QCOMPARE(tab->role(), QAccessible::PageTab);
+            QCOMPARE(tab->text(QAccessible::Name), captions[i]);
+            QCOMPARE(tab->parent(), strip);
+            QVERIFY(tab->state().selectable);
+            QVERIFY(!tab->state().checkable);
+        }
+        const auto selectedTabs = [strip] {
+            QList<int> selected;
+            for (int i = 0; i < strip->childCount(); ++i) {
+                if (strip->child(i)->state().selected)
+                    selected << i;
+            }
+            return selected;
+        };
+        QCOMPARE(selectedTabs(), QList<int>{0});
+        f.window().pageControl()->setCurrentIndex(2);
+        QCOMPARE(selectedTabs(), QList<int>{2});
+
+        // A screen reader's press switches the page.
+        QAccessibleActionInterface* press = strip->child(4)->actionInterface();
+        QVERIFY(press);
+        QVERIFY(press->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        press->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(f.window().pageControl()->currentIndex(), 4);
+        QCOMPARE(selectedTabs(), QList<int>{4});
     }
 
     void everyControlIsNamedForAssistiveTechnology()

@@ -1,8 +1,11 @@
 #include "config_window_fixture.h"
+#include "page_control.h"
 #include "settings_keys.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -38,6 +41,13 @@ class TestPlanEditors : public QObject
         auto* button = f.find<QAbstractButton>(radio);
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
         QVERIFY(button->isChecked());
+    }
+
+    static void openEditor(ConfigWindowFixture& f, int page)
+    {
+        const char* newButtons[] = {"NaoZhong_XinJian", "GuanJi_XinJian", "DaKai_XinJian", "Dao_XinJian"};
+        f.window().pageControl()->setCurrentIndex(page);
+        f.click(QString::fromLatin1(newButtons[page - 1]));
     }
 
     static void verifySaved(ConfigWindowFixture& f, const QString& editorPanel, const QString& clearButton,
@@ -159,9 +169,9 @@ private slots:
         QVERIFY(f.open());
         f.find<QLineEdit>("Edit2_1")->setText(QStringLiteral("/m/a.mp3"));
         f.find<QPlainTextEdit>("Memo2_1")->setPlainText(QStringLiteral("起床"));
-        // A folder in place of config.ini: the write is refused.
+        // config.ini readable but on a file system that takes no writes, even from root.
         QFile::remove(QDir(f.folder()).filePath(QStringLiteral("config.ini")));
-        QVERIFY(QDir(f.folder()).mkdir(QStringLiteral("config.ini")));
+        QVERIFY(QFile::link(QStringLiteral("/proc/version"), QDir(f.folder()).filePath(QStringLiteral("config.ini"))));
         configApp().errorBox().setNextAnswer(QMessageBox::Ok);
         f.click(QStringLiteral("Button2_3"));
         QCOMPARE(configApp().errorBox().shown().last().kind, ConfigMessageBox::Kind::Error);
@@ -299,12 +309,16 @@ private slots:
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("time");
-        QTest::addColumn<QStringList>("remaining"); // empty: deleted again by the reload
-        QTest::newRow("one day") << QStringList{"1", "0", "0", "0"} << "2011-4-7" << "8:30:00" << QStringList{"86399"};
+        QTest::addColumn<QStringList>("remaining"); // empty: not listed
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("one day") << QStringList{"1", "0", "0", "0"} << "2011-4-7" << "8:30:00" << QStringList{"86399"}
+                                 << true;
         QTest::newRow("signed parts") << QStringList{"0", "+1", "-30", "5"} << "2011-4-6" << "9:00:05"
-                                      << QStringList{"1804"};
-        QTest::newRow("zero: over at once") << QStringList{"0", "0", "0", "0"} << "" << "" << QStringList{};
-        QTest::newRow("below zero") << QStringList{"0", "-1", "0", "0"} << "" << "" << QStringList{};
+                                      << QStringList{"1804"} << true;
+        // Over at once, but the agent may still fire it: the row is its to delete.
+        QTest::newRow("zero: over at once") << QStringList{"0", "0", "0", "0"} << "2011-4-6" << "8:30:00"
+                                            << QStringList{} << true;
+        QTest::newRow("an hour below zero") << QStringList{"0", "-1", "0", "0"} << "" << "" << QStringList{} << false;
     }
 
     void countdownStart()
@@ -313,6 +327,7 @@ private slots:
         QFETCH(QString, date);
         QFETCH(QString, time);
         QFETCH(QStringList, remaining);
+        QFETCH(bool, kept);
         ConfigWindowFixture f(m_now);
         QVERIFY(f.open());
         f.click(QStringLiteral("Dao_XinJian"));
@@ -339,13 +354,57 @@ private slots:
         QVERIFY(f.find<QPushButton>("Dao_QingKong")->isEnabled());
         QCOMPARE(f.listTexts("ListView_Dao", 3), remaining);
         const QList<PlanRecord> rows = f.table().rows();
-        if (remaining.isEmpty()) {
+        if (!kept) {
             QVERIFY(rows.isEmpty());
             return;
         }
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first(), (PlanRecord{rows.first().id, kCountdown, kNone, date, time, "/m/铃声.wma", "收菜", kNone}));
-        QVERIFY(f.window().findChild<QTimer*>("DaoJiShi")->isActive());
+        QCOMPARE(f.window().findChild<QTimer*>("DaoJiShi")->isActive(), !remaining.isEmpty());
+    }
+
+    void agentHearsOfThePlanWhileTheBoxIsOpen_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("saveButton");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("alarm") << 1 << "Button2_3" << "新建响铃";
+        QTest::newRow("shutdown") << 2 << "Button4_1" << "新建关机";
+        QTest::newRow("launch") << 3 << "Button3_3" << "新建打开";
+        QTest::newRow("countdown") << 4 << "Button9_3" << "新建倒计时";
+    }
+
+    // The editors preset a one-off plan 5 s ahead: an agent told only after the user closed
+    // the box would let it pass unfired.
+    void agentHearsOfThePlanWhileTheBoxIsOpen()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, saveButton);
+        QFETCH(QString, notice);
+        ConfigWindowFixture f(m_now);
+        QVERIFY(f.open());
+        openEditor(f, page);
+        f.find<QLineEdit>("Edit2_1")->setText(QStringLiteral("/m/a.mp3"));
+        f.find<QPlainTextEdit>("Memo2_1")->setPlainText(QStringLiteral("起床"));
+        f.find<QLineEdit>("Edit3_1")->setText(QStringLiteral("/bin/true"));
+        f.find<QComboBox>("ComboBox9_4")->setCurrentText(QStringLiteral("30"));
+        f.find<QLineEdit>("Edit9_1")->setText(QStringLiteral("/m/c.wma"));
+        f.find<QPlainTextEdit>("Memo9_1")->setPlainText(QStringLiteral("收菜"));
+
+        QStringList heard;
+        int rows = 0;
+        bool boxShown = false;
+        f.whenMessageBoxShown([&](QMessageBox* box) {
+            boxShown = true;
+            rows = f.table().rowCount();
+            heard = f.notices();
+            f.answer(box, QMessageBox::Ok);
+        });
+        f.click(saveButton);
+        QVERIFY(boxShown);
+        QCOMPARE(rows, 1);
+        QCOMPARE(heard, QStringList{notice});
+        QVERIFY(f.notices().isEmpty()); // once
     }
 
     void countdownBoxThatIsNoNumber()
@@ -361,6 +420,102 @@ private slots:
         QCOMPARE(f.table().rowCount(), 0);
         QVERIFY(f.messages().shown().isEmpty());
         QVERIFY(f.notices().isEmpty());
+    }
+
+    void typedValuesStayOutOfTheFixedLists_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("radio"); // the period that enables the box; empty: always on
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("weekday") << 1 << "RadioButton2_3" << "ComboBox2_1" << "8";
+        QTest::newRow("day of month") << 1 << "RadioButton2_5" << "ComboBox2_2" << "32";
+        QTest::newRow("launch day of month") << 3 << "RadioButton3_5" << "ComboBox3_2" << "0";
+        QTest::newRow("shutdown weekday") << 2 << "RadioButton4_3" << "ComboBox4_1" << "7";
+        QTest::newRow("shutdown delay") << 2 << "" << "ComboBox4_3" << "100";
+        QTest::newRow("countdown days") << 4 << "" << "ComboBox9_1" << "99";
+        QTest::newRow("countdown hours") << 4 << "" << "ComboBox9_2" << "25";
+        QTest::newRow("countdown minutes") << 4 << "" << "ComboBox9_3" << "60";
+        QTest::newRow("countdown seconds") << 4 << "" << "ComboBox9_4" << "75";
+    }
+
+    void typedValuesStayOutOfTheFixedLists()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, radio);
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        ConfigWindowFixture f(m_now);
+        QVERIFY(f.open());
+        openEditor(f, page);
+        if (!radio.isEmpty())
+            choosePeriod(f, radio);
+        auto* combo = f.find<QComboBox>(box);
+        QVERIFY(combo->isVisible() && combo->isEnabled());
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), typed);
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        QCOMPARE(combo->currentText(), typed); // kept as typed, for the save
+        QStringList after;
+        for (int i = 0; i < combo->count(); ++i)
+            after << combo->itemText(i);
+        QCOMPARE(after, items);
+    }
+
+    void fileDialogsShowTheirFilterNames_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("browseButton");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("filters");
+        QTest::addColumn<bool>("mayBeMissing");
+        const QStringList music{"支持的格式*.mp3;*.wav", "所有文件"};
+        QTest::newRow("alarm music") << 1 << "Button2_1" << "Edit2_1" << music << true;
+        QTest::newRow("countdown music") << 4 << "Button9_1" << "Edit9_1" << music << true;
+        QTest::newRow("launch program") << 3 << "Button3_1" << "Edit3_1" << QStringList{"所有文件"} << false;
+    }
+
+    void fileDialogsShowTheirFilterNames()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, browseButton);
+        QFETCH(QString, field);
+        QFETCH(QStringList, filters);
+        QFETCH(bool, mayBeMissing);
+        ConfigWindowFixture f(m_now);
+        QVERIFY(f.open());
+        openEditor(f, page);
+        // A music file not there yet is taken; a program must exist.
+        const QString chosen = mayBeMissing ? QDir(f.folder()).filePath(QStringLiteral("还没有的歌.mp3"))
+                                            : f.tablePath();
+        QStringList shown;
+        bool accepted = false;
+        whenModalShown([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(types);
+            for (int i = 0; i < types->count(); ++i)
+                shown << types->itemText(i);
+            dialog->selectFile(chosen);
+            auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            QVERIFY(buttons && buttons->button(QDialogButtonBox::Open));
+            // For a file that must exist, the button waits for the folder to be read.
+            if (!mayBeMissing)
+                QTRY_VERIFY(buttons->button(QDialogButtonBox::Open)->isEnabled());
+            buttons->button(QDialogButtonBox::Open)->click();
+            accepted = !dialog->isVisible();
+            if (!accepted)
+                dialog->reject();
+        });
+        f.click(browseButton);
+        QCOMPARE(shown, filters);
+        QVERIFY(accepted);
+        QCOMPARE(f.find<QLineEdit>(field)->text(), chosen);
     }
 
     void listenButtonsShareOneChannel()

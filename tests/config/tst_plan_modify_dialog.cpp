@@ -240,21 +240,164 @@ private slots:
         QCOMPARE(configApp().errorBox().shownTexts(), QStringList{"'七点' is not a valid time"});
         QVERIFY(!QApplication::activeModalWidget());
 
-        // The row went meanwhile: the item changes, the table does not, and the save still
-        // reports success and tells the agent.
+        // The row went meanwhile: nothing is written, the user is told, and the stale line
+        // goes from the list.
         f.window().pageControl()->setCurrentIndex(1);
         auto* alarms = f.find<QTreeWidget>("ListView");
         alarms->setCurrentItem(alarms->topLevelItem(0));
         f.table().remove(id);
+        f.messages().clearShown();
         whenModalShown([&](QWidget* d) {
             control<QLineEdit>(d, "Edit2")->setText(QStringLiteral("改过"));
             f.messages().setNextAnswer(QMessageBox::Ok);
             control<QPushButton>(d, "Button3")->click();
         });
         f.window().popupMenu()->editAction()->trigger();
-        QCOMPARE(alarms->topLevelItem(0)->text(1), QStringLiteral("改过"));
+        QCOMPARE(f.messages().shown(), (QList<ConfigMessageBox::Shown>{
+                                           {ConfigMessageBox::Kind::Warning, QStringLiteral("警告"),
+                                            QStringLiteral("该计划已不存在。")}}));
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(alarms->topLevelItemCount(), 0);
         QCOMPARE(f.table().rowCount(), 1);
-        QCOMPARE(f.notices(), QStringList{"刷新"});
+        QVERIFY(f.notices().isEmpty());
+    }
+
+    void savingFindsItsRowAfterAReloadUnderTheDialog_data()
+    {
+        QTest::addColumn<bool>("rowGoesMeanwhile");
+        QTest::newRow("row still there") << false;
+        QTest::newRow("row gone meanwhile") << true;
+    }
+
+    // A countdown runs out while the dialog is open: the monitor rebuilds the lists, and the
+    // line the dialog was opened on is freed. The edits belong to the plan's own row only.
+    void savingFindsItsRowAfterAReloadUnderTheDialog()
+    {
+        QFETCH(bool, rowGoesMeanwhile);
+        ConfigWindowFixture f(m_now);
+        const PlanRecord other = makeRecord(kReminder, kDaily, "6:00:00", kNone, kNone, "/m/b.mp3", "别的");
+        const qint64 edited = f.table().append(makeRecord(kReminder, kOnce, "7:05:00", "2011-4-7"));
+        const qint64 otherId = f.table().append(other);
+        f.table().append(makeRecord(kCountdown, kNone, "8:30:00", "2011-4-6")); // ends now
+        QVERIFY(f.open());
+
+        openOn(f, 1, "ListView", "NaoZhong_XiuGai", [&](QWidget* d) {
+            control<QLineEdit>(d, "Edit2")->setText(QStringLiteral("改过"));
+            f.clock.advanceSeconds(1);
+            QTRY_COMPARE(f.find<QTreeWidget>("ListView_Dao")->topLevelItemCount(), 0);
+            if (rowGoesMeanwhile)
+                f.table().remove(edited); // the agent fired the one-off plan
+            f.messages().setNextAnswer(QMessageBox::Ok);
+            control<QPushButton>(d, "Button3")->click();
+        });
+
+        QCOMPARE(f.table().find(otherId), std::optional<PlanRecord>(PlanRecord{
+                                                otherId, other.kind, other.weekday, other.date, other.time,
+                                                other.path, other.content, other.period}));
+        if (rowGoesMeanwhile) {
+            QCOMPARE(f.messages().shownTexts(), QStringList{"该计划已不存在。"});
+            QCOMPARE(f.table().find(edited), std::nullopt);
+            QCOMPARE(f.listTexts("ListView", 1), QStringList{"别的"});
+            QVERIFY(f.notices().isEmpty());
+        } else {
+            QCOMPARE(f.messages().shownTexts(), QStringList{"恭喜您，计划保存成功！"});
+            QCOMPARE(f.table().find(edited)->content, QStringLiteral("改过"));
+            QCOMPARE(f.listTexts("ListView", 1), (QStringList{"改过", "别的"}));
+            QCOMPARE(f.notices(), QStringList{"刷新"});
+        }
+    }
+
+    void agentHearsOfTheEditWhileTheBoxIsOpen()
+    {
+        ConfigWindowFixture f(m_now);
+        const qint64 id = f.table().append(makeRecord(kShutdown, kDaily, "23:00:00", kNone, kNone, kNone, "30"));
+        QVERIFY(f.open());
+        QStringList heard;
+        QString storedDelay;
+        openOn(f, 2, "ListView_GuanJi", "GuanJi_XiuGai", [&](QWidget* d) {
+            control<QComboBox>(d, "ComboBox3")->setCurrentText(QStringLiteral("45"));
+            f.whenMessageBoxShown([&](QMessageBox* box) {
+                storedDelay = f.table().find(id)->content;
+                heard = f.notices();
+                f.answer(box, QMessageBox::Ok);
+            });
+            control<QPushButton>(d, "Button3")->click();
+        });
+        QCOMPARE(storedDelay, QStringLiteral("45"));
+        QCOMPARE(heard, QStringList{"刷新"});
+        QVERIFY(f.notices().isEmpty());
+    }
+
+    void typedValuesStayOutOfTheFixedLists_data()
+    {
+        QTest::addColumn<int>("radio"); // the period that enables the box
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("weekday") << 3 << "ComboBox1" << "8";
+        QTest::newRow("day of month") << 5 << "ComboBox2" << "32";
+        QTest::newRow("shutdown delay") << 2 << "ComboBox3" << "100";
+    }
+
+    void typedValuesStayOutOfTheFixedLists()
+    {
+        QFETCH(int, radio);
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        ConfigWindowFixture f(m_now);
+        f.table().append(makeRecord(kShutdown, kDaily, "23:00:00", kNone, kNone, kNone, "30"));
+        QVERIFY(f.open());
+        openOn(f, 2, "ListView_GuanJi", "GuanJi_XiuGai", [&](QWidget* d) {
+            clickRadio(d, radio);
+            auto* combo = d->findChild<QComboBox*>(box);
+            QVERIFY(combo && combo->isVisible() && combo->isEnabled());
+            QStringList items;
+            for (int i = 0; i < combo->count(); ++i)
+                items << combo->itemText(i);
+            combo->lineEdit()->selectAll();
+            QTest::keyClicks(combo->lineEdit(), typed);
+            // Return also presses the dialog's default button, 保存.
+            f.messages().setNextAnswer(QMessageBox::Ok);
+            QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+            QCOMPARE(combo->currentText(), typed);
+            QStringList after;
+            for (int i = 0; i < combo->count(); ++i)
+                after << combo->itemText(i);
+            QCOMPARE(after, items);
+        });
+    }
+
+    void browseShowsTheFilterNames_data()
+    {
+        QTest::addColumn<PlanRecord>("row");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("filters");
+        QTest::newRow("alarm music") << makeRecord(kReminder, kDaily, "7:00:00") << 1
+                                     << QStringList{"所有支持的格式", "所有文件"};
+        QTest::newRow("launch program") << makeRecord(kLaunch, kDaily, "7:00:00", kNone, kNone, "/bin/true")
+                                        << 3 << QStringList{"所有文件"};
+    }
+
+    void browseShowsTheFilterNames()
+    {
+        QFETCH(PlanRecord, row);
+        QFETCH(int, page);
+        QFETCH(QStringList, filters);
+        ConfigWindowFixture f(m_now);
+        f.table().append(row);
+        QVERIFY(f.open());
+        QStringList shown;
+        openOn(f, page, page == 1 ? "ListView" : "ListView_DaKai", page == 1 ? "NaoZhong_XiuGai" : "DaKai_XiuGai",
+               [&](QWidget* d) {
+                   whenModalShown([&](QWidget* modal) {
+                       auto* types = modal->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                       QVERIFY(types);
+                       for (int i = 0; i < types->count(); ++i)
+                           shown << types->itemText(i);
+                       qobject_cast<QDialog*>(modal)->reject();
+                   });
+                   control<QPushButton>(d, "Button1")->click();
+               });
+        QCOMPARE(shown, filters);
     }
 };
 

@@ -1,4 +1,5 @@
-"""Without data.tdb the agent shows its error, ends with a failure status and creates nothing."""
+"""Without data.tdb the agent shows its error, captioned just "错误", ends with a failure status
+and creates nothing."""
 
 import os
 import subprocess
@@ -16,6 +17,7 @@ try:
                             "--name", "^错误"], capture_output=True, text=True, timeout=30)
     windows = found.stdout.split()
     check(len(windows) == 1, "expected one error window, found: " + found.stdout)
+    check(net_wm_name(windows[0]) == "错误", "the box's title: " + net_wm_name(windows[0]))
     # No window manager runs: give the dialog the focus, then press Enter as a person would.
     subprocess.run(["xdotool", "windowfocus", "--sync", windows[0]], check=True, timeout=10)
     subprocess.run(["xdotool", "key", "Return"], check=True, timeout=10)

@@ -119,6 +119,14 @@ def stop_pids(pids):
             pass
 
 
+def net_wm_name(window):
+    """The title the window manager shows, as the window set it."""
+    out = subprocess.run(["xprop", "-id", window, "-notype", "_NET_WM_NAME"], capture_output=True,
+                         text=True).stdout.strip()
+    prefix = "_NET_WM_NAME = \""
+    return out[len(prefix):-1] if out.startswith(prefix) and out.endswith("\"") else out
+
+
 def window_ids(name):
     out = subprocess.run(["xdotool", "search", "--name", "^" + name + "$"], capture_output=True, text=True).stdout
     return out.split()
@@ -182,3 +190,60 @@ def check_deleted_in_its_second(folder, condition, due, what):
     first_seen_gone = now()
     check(not left(), f"the agent did not delete {what} in its second")
     check(first_seen_gone >= due, f"{what} was deleted before its second")
+
+
+SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path={socket}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def start_system_bus(folder):
+    """A private system bus: the programs find it through DBUS_SYSTEM_BUS_ADDRESS, and the real
+    logind and timedated are never reached. Returns the daemon and its address."""
+    socket = os.path.join(folder, "system_bus_socket")
+    config = os.path.join(folder, "system_bus.conf")
+    with open(config, "w") as out:
+        out.write(SYSTEM_BUS_CONFIG.format(socket=socket))
+    daemon = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    check(wait_for(lambda: os.path.exists(socket), 10), "the private system bus did not start")
+    return daemon, "unix:path=" + socket
+
+
+def start_fake_logind(folder, address, mode="accept"):
+    """The fake logind on the private bus; returns it and the path of its call log."""
+    log_path = os.path.join(folder, "logind.log")
+    logind = subprocess.Popen(["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "fake_logind.py"),
+                               address, log_path, mode])
+    check(wait_for(lambda: os.path.exists(log_path) and "ready" in open(log_path).read(), 10),
+          "the fake logind did not come up")
+    return logind, log_path
+
+
+def power_off_calls(log_path):
+    """(interactive, time) of each PowerOff call the fake logind received."""
+    calls = []
+    for line in open(log_path):
+        words = line.split()
+        if words and words[0] == "PowerOff":
+            calls.append((words[1] == "True", float(words[2])))
+    return calls
+
+
+def sink_peak_db(recording):
+    """The peak level of a recording of the null sink's monitor, in dB."""
+    stats = subprocess.run(["sox", recording, "-n", "stats"], capture_output=True, text=True).stderr
+    peak = [line for line in stats.splitlines() if line.startswith("Pk lev dB")]
+    check(peak, "no level in the recording:\n" + stats)
+    return float(peak[0].split()[3])

@@ -44,12 +44,14 @@ public:
         record({QStringLiteral("reminder"), musicPath, text, caption});
     }
     void openFile(const QString& path) override { record({QStringLiteral("open"), path, {}, {}}); }
-    void startShutdown(const QString& delayText, const QString& period) override
+    void startShutdown(int delaySeconds, const QString& delayText, const QString& period) override
     {
         record({QStringLiteral("shutdown"), delayText, period, {}});
+        delays << delaySeconds;
     }
 
     QList<Call> calls;
+    QList<int> delays;
     std::function<void(const Call&)> during;
 
 private:

@@ -1,0 +1,44 @@
+#include "file_opener.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+namespace FileOpener {
+
+int open(const QString& path)
+{
+    if (path.isEmpty())
+        return FileNotFound;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QFileInfo(info.absolutePath()).isDir() ? FileNotFound : PathNotFound;
+
+    if (info.isFile() && info.isExecutable()) {
+        // The program's own folder as working folder, as a file manager starts it.
+        if (!QProcess::startDetached(info.absoluteFilePath(), {}, info.absolutePath()))
+            return BadFormat;
+        return Opened;
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath())) ? Opened : NoAssociation;
+}
+
+QString failureText(int result)
+{
+    switch (result) {
+    case OutOfMemory:
+        return QStringLiteral("内存不足");
+    case FileNotFound:
+        return QStringLiteral("没有找到文件");
+    case PathNotFound:
+        return QStringLiteral("执行程序路径出错");
+    case BadFormat:
+        return QStringLiteral("文件格式不正确");
+    default:
+        return QStringLiteral("错误：%1在执行程序时。").arg(result);
+    }
+}
+
+} // namespace FileOpener

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+// Opens a file as the desktop's "open" does: an executable file is started detached, without a
+// shell, so nothing in its path is ever interpreted; any other file goes to the desktop's
+// opener. The results are those of the Windows shell, which the messages are made for.
+namespace FileOpener {
+
+enum Result : int {
+    OutOfMemory = 0,
+    FileNotFound = 2,
+    PathNotFound = 3,
+    BadFormat = 11,
+    NoAssociation = 31,
+    Opened = 42, // anything above 32 is success
+};
+
+int open(const QString& path);
+
+inline bool succeeded(int result)
+{
+    return result > 32;
+}
+
+// The warning shown for a failed result.
+QString failureText(int result);
+
+// Caption of the warning box.
+inline const QString kFailureCaption = QStringLiteral("悦时电脑闹钟");
+
+} // namespace FileOpener

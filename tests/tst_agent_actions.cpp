@@ -1,0 +1,97 @@
+#include "agent_actions.h"
+#include "audio_channel.h"
+#include "reminder_window.h"
+#include "settings_file.h"
+#include "test_support.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace PlanTexts;
+
+class TestAgentActions : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    FakeSoundPlayer m_music;
+    AudioChannel m_clips;
+    int m_powerOffs = 0;
+
+    std::unique_ptr<SettingsFile> m_settings;
+    std::unique_ptr<ReminderWindow> m_reminder;
+    std::unique_ptr<AgentActions> m_actions;
+
+private slots:
+    void init()
+    {
+        m_powerOffs = 0;
+        m_settings = std::make_unique<SettingsFile>(m_dir.filePath(QStringLiteral("config.ini")));
+        m_reminder = std::make_unique<ReminderWindow>(m_music, *m_settings, [] { return -1; }, QString());
+        m_actions = std::make_unique<AgentActions>(*m_reminder, m_clips, [this] {
+            ++m_powerOffs;
+            return QStringLiteral("拒绝");
+        });
+    }
+
+    void cleanup()
+    {
+        m_actions.reset();
+        m_reminder.reset();
+    }
+
+    void questionByPeriod_data()
+    {
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("counting");
+        const QString once = QStringLiteral("您的电脑将在45秒之后关机。\n按‘确定’继续执行，按‘取消’取消关机。");
+        const QString recurring = QStringLiteral("您的电脑将在45秒之后关机。\n按‘是的’继续执行，按‘取消’取消关机。");
+        QTest::newRow("once, OK") << kOnce << QMessageBox::Ok << once << true;
+        QTest::newRow("once, cancelled") << kOnce << QMessageBox::Cancel << once << false;
+        QTest::newRow("weekly, yes") << kWeekly << QMessageBox::Yes << recurring << true;
+        QTest::newRow("work days, cancelled") << kWorkday << QMessageBox::Cancel << recurring << false;
+        QTest::newRow("daily, window closed") << kDaily << QMessageBox::NoButton << recurring << false;
+    }
+
+    void questionByPeriod()
+    {
+        QFETCH(QString, period);
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(QString, text);
+        QFETCH(bool, counting);
+        m_actions->messageBox().setNextAnswer(answer);
+        m_actions->startShutdown(45, QStringLiteral("45"), period);
+        QCOMPARE(m_actions->messageBox().shownTexts(), QStringList{text});
+        QCOMPARE(m_actions->shutdownCountdown().isCounting(), counting);
+    }
+
+    // The count runs on while the question waits, and a refused power-off leaves the agent
+    // running with a report.
+    void countRunsOutBeneathTheOpenQuestion()
+    {
+        QTimer closer;
+        bool questionWasOpen = false;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (m_powerOffs == 0)
+                return;
+            if (QWidget* question = QApplication::activeModalWidget()) {
+                questionWasOpen = true;
+                m_actions->messageBox().setNextAnswer(QMessageBox::Ok); // the refusal's report
+                question->close();
+            }
+        });
+        closer.start(50);
+        // Longer than the chime, so the question is up when the count runs out.
+        m_actions->startShutdown(3, QStringLiteral("3"), kOnce);
+        QCOMPARE(m_powerOffs, 1);
+        QVERIFY(questionWasOpen);
+        QCOMPARE(m_actions->messageBox().shownTexts(),
+                 (QStringList{QStringLiteral("您的电脑将在3秒之后关机。\n按‘确定’继续执行，按‘取消’取消关机。"),
+                              QStringLiteral("无法关机：拒绝")}));
+    }
+};
+
+QTEST_MAIN(TestAgentActions)
+#include "tst_agent_actions.moc"
