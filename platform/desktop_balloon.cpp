@@ -1,0 +1,39 @@
+#include "desktop_balloon.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QVariantMap>
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kAppName = QStringLiteral("悦时电脑闹钟");
+const QString kInformationIcon = QStringLiteral("dialog-information");
+constexpr int kServerDefaultTimeout = -1;
+
+} // namespace
+
+DesktopBalloon::DesktopBalloon(const QDBusConnection& bus, QObject* parent)
+    : QObject(parent), m_bus(bus)
+{
+}
+
+void DesktopBalloon::show(const QString& title, const QString& text)
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
+    call << kAppName << m_lastId << kInformationIcon << title << text << QStringList()
+         << QVariantMap() << kServerDefaultTimeout;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                const QDBusPendingReply<uint> reply = *finished;
+                if (reply.isError())
+                    return;
+                m_lastId = reply.value();
+                emit shown(m_lastId);
+            });
+}
