@@ -2,6 +2,7 @@
 
 #include "file_opener.h"
 #include "plan_scheduler.h"
+#include "time_announcer.h"
 #include "plan_table.h"
 #include "settings_keys.h"
 
@@ -64,7 +65,21 @@ void AgentWindow::readSettings()
         // The values read before stay; the plans run on.
         m_messageBox.showError(error.message());
     }
-    m_tray.announce->setChecked(m_announceMode != QStringLiteral("4"));
+    m_tray.announce->setChecked(m_announceMode != TimeAnnouncer::kModeOff);
+    applyAnnouncement();
+}
+
+void AgentWindow::attachAnnouncer(TimeAnnouncer& announcer)
+{
+    m_announcer = &announcer;
+    connect(this, &AgentWindow::speakRequested, &announcer, &TimeAnnouncer::speakTime);
+    applyAnnouncement();
+}
+
+void AgentWindow::applyAnnouncement()
+{
+    if (m_announcer)
+        m_announcer->applySettings(m_announceMode, m_announcePeriod);
 }
 
 void AgentWindow::registerHotKeys()
@@ -99,6 +114,8 @@ void AgentWindow::N2Click()
     m_settings.writeText(SettingKeys::kAnnounceMode, on ? QStringLiteral("1") : QStringLiteral("4"));
     // Period 4 matches no time: the announcement timer runs on and says nothing.
     m_announcePeriod = on ? 1 : 4;
+    if (m_announcer)
+        m_announcer->setPeriod(m_announcePeriod);
 }
 
 void AgentWindow::N3Click()

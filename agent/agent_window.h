@@ -11,6 +11,7 @@
 #include <memory>
 
 class Clock;
+class TimeAnnouncer;
 class NoticeListener;
 class PlanActions;
 class PlanScheduler;
@@ -30,6 +31,9 @@ public:
     bool start(PlanActions& actions);
 
     void handleNotice(Notice notice);
+    // The time announcement follows the settings read at start and on 重新设置, the tray item
+    // 整点报时, "语音报时" and the second hot key.
+    void attachAnnouncer(TimeAnnouncer& announcer);
 
     AgentMessageBox& messageBox() { return m_messageBox; }
     const SettingsFile& settings() const { return m_settings; }
@@ -55,6 +59,7 @@ signals:
 
 private:
     void readSettings();
+    void applyAnnouncement();
     void registerHotKeys();
     void react(Notice notice);
     QString configProgramPath() const;
@@ -69,6 +74,7 @@ private:
     std::unique_ptr<PlanTable> m_table;
     std::unique_ptr<PlanScheduler> m_scheduler;
     NoticeListener* m_notices = nullptr;
+    TimeAnnouncer* m_announcer = nullptr;
     TrayMenu m_tray;
     GlobalHotKeys m_hotKeys;
 };

@@ -4,9 +4,13 @@
 #include "audio_channel.h"
 #include "chinese_translations.h"
 #include "clock.h"
+#include "desktop_balloon.h"
 #include "notices.h"
 #include "power_off.h"
 #include "reminder_window.h"
+#include "time_announcer.h"
+#include "voice_clips.h"
+#include "voice_sequence.h"
 
 #include <QDir>
 
@@ -33,6 +37,11 @@ int main(int argc, char* argv[])
                                   QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("yueshi_page")));
     AudioChannel clipChannel; // the chime and the spoken time
     AgentActions actions(reminderWindow, clipChannel, requestPowerOff);
+    AudioChannel voiceChannel;
+    VoiceSequence voice(voiceChannel, voiceClipPrefix());
+    DesktopBalloon balloon;
+    TimeAnnouncer announcer(clock, voice, balloon, [&window] { return window.tray().icon().isVisible(); });
+    window.attachAnnouncer(announcer);
     QObject::connect(&window, &AgentWindow::quitRequested, &app, &QCoreApplication::quit);
     if (!window.start(actions))
         return 1;

@@ -130,7 +130,7 @@ void PlanScheduler::scheduleNextTick()
     // The local moment of that date and time; in an hour skipped by daylight saving, Qt moves
     // it past the gap, and the catch-up examines what was skipped.
     m_nextWake = QDateTime(wall.date(), wall.time()).addMSecs(kAfterBoundaryMs);
-    m_alarm.start(m_nextWake);
+    m_alarm.start(m_clock.now().msecsTo(m_nextWake));
 }
 
 void PlanScheduler::tick()

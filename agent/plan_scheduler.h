@@ -6,6 +6,8 @@
 #include <QObject>
 #include "wall_clock_alarm.h"
 
+#include <QDateTime>
+
 #include <array>
 #include <bitset>
 #include <map>

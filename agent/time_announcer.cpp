@@ -11,10 +11,8 @@ TimeAnnouncer::TimeAnnouncer(const Clock& clock, ClipSpeaker& speaker, Balloon& 
     : QObject(parent), m_clock(clock), m_speaker(speaker), m_balloon(balloon),
       m_trayIconVisible(std::move(trayIconVisible)), m_uptime(&uptimeSeconds)
 {
-    m_ticker.setObjectName(QStringLiteral("integralTimer"));
-    m_ticker.setSingleShot(true);
-    m_ticker.setTimerType(Qt::PreciseTimer);
-    connect(&m_ticker, &QTimer::timeout, this, [this] {
+    m_alarm.setObjectName(QStringLiteral("integralTimer"));
+    connect(&m_alarm, &WallClockAlarm::timeout, this, [this] {
         scheduleNextTick();
         tick();
     });
@@ -31,23 +29,36 @@ bool TimeAnnouncer::applySettings(const QString& mode, int period)
     return isActive();
 }
 
+void TimeAnnouncer::setPeriod(int period)
+{
+    m_period = period;
+    if (isActive())
+        scheduleNextTick();
+}
+
 void TimeAnnouncer::start()
 {
-    if (!m_ticker.isActive())
+    if (!isActive())
         scheduleNextTick();
 }
 
 void TimeAnnouncer::stop()
 {
-    m_ticker.stop();
+    m_alarm.stop();
 }
 
-// A plain 1000 ms timer drifts against the second boundary and, with a little jitter, can step
-// over second 0 of the due minute: the announcement would then be lost for that hour.
+// Nothing is due between two quarter hours: sleep until the next one the period announces, an
+// hour at the most, just after its boundary.
 void TimeAnnouncer::scheduleNextTick()
 {
-    const int msecIntoSecond = m_clock.now().time().msec();
-    m_ticker.start(1000 - msecIntoSecond + kAfterBoundaryMs);
+    constexpr int kQuarterSeconds = 15 * 60;
+    const QDateTime now = m_clock.now();
+    const QTime time = now.time();
+    QDateTime next(now.date(), QTime(time.hour(), time.minute() / 15 * 15));
+    next = next.addSecs(kQuarterSeconds);
+    for (int i = 0; i < 3 && !isDue(next.time(), m_period); ++i)
+        next = next.addSecs(kQuarterSeconds);
+    m_alarm.start(now.msecsTo(next) + kAfterBoundaryMs);
 }
 
 void TimeAnnouncer::tick()

@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
+#include "wall_clock_alarm.h"
+
+#include <QDateTime>
 
 #include <functional>
 
@@ -22,9 +24,10 @@ public:
 // The time announcement: at full, half or quarter hours as the mode and period say, by voice,
 // by a balloon at the tray icon, or both; and the spoken time on request.
 //
-// The mode and period are the agent's in-memory copies of the settings. The timer examines the
-// current second just after each second boundary of the injected clock; a second it does not
-// see is not announced later, and no second is announced twice.
+// The mode and period are the agent's in-memory copies of the settings. The timer sleeps until
+// just after the next quarter hour the period announces (or the wall clock is set), and then
+// examines the current second; a second it does not see is not announced later, and no second
+// is announced twice.
 class TimeAnnouncer : public QObject
 {
     Q_OBJECT
@@ -41,7 +44,7 @@ public:
     void setMode(const QString& mode) { m_mode = mode; }
     QString mode() const { return m_mode; }
     // 1 full hours, 2 full and half hours, 3 quarter hours; anything else matches no time.
-    void setPeriod(int period) { m_period = period; }
+    void setPeriod(int period);
     int period() const { return m_period; }
     // Seconds since the machine started; the boot clock unless a test replaces it.
     void setUptime(std::function<qint64()> uptimeSeconds) { m_uptime = std::move(uptimeSeconds); }
@@ -50,7 +53,7 @@ public:
     bool applySettings(const QString& mode, int period);
     void start();
     void stop();
-    bool isActive() const { return m_ticker.isActive(); }
+    bool isActive() const { return m_alarm.isActive(); }
 
     // One tick of the timer: announces the current second if it is due.
     void tick();
@@ -75,6 +78,6 @@ private:
     std::function<qint64()> m_uptime;
     QString m_mode = QStringLiteral("3");
     int m_period = 1;
-    QTimer m_ticker;
+    WallClockAlarm m_alarm;
     QDateTime m_lastAnnounced;
 };

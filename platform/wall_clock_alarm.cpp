@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstdint>
 #include <stdexcept>
 
@@ -24,9 +25,11 @@ WallClockAlarm::~WallClockAlarm()
     ::close(m_fd);
 }
 
-void WallClockAlarm::start(const QDateTime& moment)
+void WallClockAlarm::start(qint64 delayMs)
 {
-    const qint64 ms = qMax<qint64>(moment.toMSecsSinceEpoch(), 1);
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 ms = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + qMax<qint64>(delayMs, 0) + 1;
     itimerspec spec{};
     spec.it_value.tv_sec = ms / 1000;
     spec.it_value.tv_nsec = (ms % 1000) * 1000000;

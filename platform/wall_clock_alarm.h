@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QObject>
 
 class QSocketNotifier;
@@ -15,8 +14,9 @@ public:
     explicit WallClockAlarm(QObject* parent = nullptr);
     ~WallClockAlarm() override;
 
-    // Replaces any earlier moment.
-    void start(const QDateTime& moment);
+    // Fires that many milliseconds from now on the wall clock; replaces any earlier moment.
+    // Relative, so that callers keep to their own (injectable) clock.
+    void start(qint64 delayMs);
     void stop();
     bool isActive() const { return m_active; }
 

@@ -3,6 +3,8 @@
 #include "plan_table.h"
 #include "settings_keys.h"
 #include "test_support.h"
+#include "balloon.h"
+#include "time_announcer.h"
 
 #include <QFile>
 #include <QProcess>
@@ -233,6 +235,39 @@ private slots:
         window.messageBox().setNextAnswer(QMessageBox::Ok);
         window.tray().mainWindow->trigger();
         QCOMPARE(window.messageBox().shownTexts(), QStringList{QStringLiteral("没有找到文件")});
+    }
+
+    void announcementFollowsTheSettingsAndTheTray()
+    {
+        struct : ClipSpeaker {
+            void speak(const QStringList& clips) override { spoken << clips; }
+            QList<QStringList> spoken;
+        } speaker;
+        struct : Balloon {
+            void show(const QString&, const QString&) override {}
+        } balloon;
+        createPlanTableFile(tablePath());
+        SettingsFile settings(m_dir.filePath(QStringLiteral("config.ini")));
+        settings.writeText(SettingKeys::kAnnounceMode, QStringLiteral("4"));
+        settings.writeText(SettingKeys::kAnnouncePeriod, QStringLiteral("3"));
+        AgentWindow window(m_dir.path(), m_clock);
+        TimeAnnouncer announcer(m_clock, speaker, balloon, [] { return true; });
+        window.attachAnnouncer(announcer);
+        QVERIFY(window.start(m_actions));
+        QVERIFY(!announcer.isActive());
+        QCOMPARE(announcer.period(), 3);
+
+        window.tray().announce->trigger(); // 整点报时 on: every full hour
+        QCOMPARE(announcer.period(), 1);
+        settings.writeText(SettingKeys::kAnnounceMode, QStringLiteral("2"));
+        window.handleNotice(Notice::Settings);
+        QVERIFY(announcer.isActive());
+        QCOMPARE(announcer.mode(), QStringLiteral("2"));
+
+        window.tray().speak->trigger();
+        window.WMHotKey(GlobalHotKeys::Id::SpeakTime);
+        QCOMPARE(speaker.spoken.size(), 2); // 7:00 on the test's clock
+        QCOMPARE(speaker.spoken.first(), (QStringList{"am0wav", "7wav", "POINTwav"}));
     }
 
     void speakingHandles()

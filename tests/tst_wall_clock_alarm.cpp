@@ -1,5 +1,7 @@
 #include "wall_clock_alarm.h"
 
+#include <QDateTime>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -13,7 +15,7 @@ private slots:
         WallClockAlarm alarm;
         QSignalSpy timeout(&alarm, &WallClockAlarm::timeout);
         const QDateTime moment = QDateTime::currentDateTime().addMSecs(300);
-        alarm.start(moment);
+        alarm.start(300);
         QVERIFY(alarm.isActive());
         QVERIFY(timeout.wait(5000));
         QVERIFY(QDateTime::currentDateTime() >= moment);
@@ -26,9 +28,9 @@ private slots:
     {
         WallClockAlarm alarm;
         QSignalSpy timeout(&alarm, &WallClockAlarm::timeout);
-        alarm.start(QDateTime::currentDateTime().addSecs(3600));
+        alarm.start(3600 * 1000);
         const QDateTime soon = QDateTime::currentDateTime().addMSecs(200);
-        alarm.start(soon);
+        alarm.start(200);
         QVERIFY(timeout.wait(5000));
         QVERIFY(QDateTime::currentDateTime() >= soon);
     }
@@ -37,7 +39,7 @@ private slots:
     {
         WallClockAlarm alarm;
         QSignalSpy timeout(&alarm, &WallClockAlarm::timeout);
-        alarm.start(QDateTime::currentDateTime().addMSecs(200));
+        alarm.start(200);
         alarm.stop();
         QVERIFY(!alarm.isActive());
         QVERIFY(!timeout.wait(800));
@@ -47,7 +49,7 @@ private slots:
     {
         WallClockAlarm alarm;
         QSignalSpy timeout(&alarm, &WallClockAlarm::timeout);
-        alarm.start(QDateTime::currentDateTime().addSecs(-10));
+        alarm.start(-10000);
         QVERIFY(timeout.wait(2000));
     }
 };

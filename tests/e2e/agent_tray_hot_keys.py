@@ -1,7 +1,7 @@
 """The agent's tray icon in a real tray and its first hot key, pressed with xdotool: Ctrl+F3
 shows the notice, and only once it is closed hides the icon and closes the configuration
 program; Ctrl+F3 again starts yueshi and brings the icon back; 重新设置 moves the hot key to the
-newly stored chord and releases the old one."""
+newly stored chord and releases the old one; Ctrl+F5 speaks the time."""
 
 import os
 import subprocess
@@ -25,6 +25,7 @@ config = subprocess.Popen(["/usr/bin/python3", os.path.join(os.path.dirname(__fi
 env = os.environ.copy()
 env["QT_QPA_PLATFORM"] = "xcb"
 agent = None
+recorder = None
 
 
 def is_icon(window):
@@ -76,11 +77,22 @@ try:
     check(wait_for(lambda: visible("提示"), 5), "Ctrl+F4 showed no notice after 重新设置")
     time.sleep(0.5)
     check(len(visible("提示")) == 1, "the old chord Ctrl+F3 still works after 重新设置")
+    subprocess.run(["xdotool", "windowfocus", "--sync", visible("提示")[0], "key", "Return"], check=True)
+
+    recording = os.path.join(folder, "monitor.wav")
+    recorder = subprocess.Popen(["parecord", "--device=ci_null.monitor", "--latency-msec=20",
+                                 "--file-format=wav", recording])
+    time.sleep(0.5)
+    key("ctrl+F5")
+    time.sleep(3)  # the spoken time lasts about three seconds
+    recorder.terminate()
+    recorder.wait(5)
+    check(sink_peak_db(recording) > -30, "Ctrl+F5 spoke nothing")
     check(agent.poll() is None, "the agent ended")
 finally:
     if agent:
         stop(agent)
-    for process in (config, tray):
+    for process in (config, tray) + ((recorder,) if recorder else ()):
         process.terminate()
         process.wait(5)
 print("1 passed, 0 failed")
