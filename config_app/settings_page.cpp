@@ -52,7 +52,7 @@ template <size_t N> void tickChoice(const std::array<QRadioButton*, N>& buttons,
 SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_ringInterval(new QComboBox(this)),
       m_autostart(new QCheckBox(QStringLiteral("开机启动"), this)), m_hideKey(new HotKeyEdit(this)),
-      m_speakKey(new HotKeyEdit(this))
+      m_speakKey(new HotKeyEdit(this)), m_saveButton(new QPushButton(QStringLiteral("确定"), this))
 {
     setObjectName(QStringLiteral("TabSheet_shezhi"));
 
@@ -127,17 +127,17 @@ SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
     keyLayout->addWidget(speakLabel, 1, 0);
     keyLayout->addWidget(m_speakKey, 1, 1);
 
-    auto* saveButton = new QPushButton(QStringLiteral("确定"), this);
-    saveButton->setObjectName(QStringLiteral("bsSkinButton2"));
-    saveButton->setToolTip(QStringLiteral("保存设置"));
-    connect(saveButton, &QPushButton::clicked, this, &SettingsPage::save);
+    m_saveButton->setObjectName(QStringLiteral("bsSkinButton2"));
+    m_saveButton->setToolTip(QStringLiteral("保存设置"));
+    m_saveButton->setEnabled(false); // until the settings were read
+    connect(m_saveButton, &QPushButton::clicked, this, &SettingsPage::save);
 
     auto* lower = new QHBoxLayout;
     lower->addWidget(otherBox, 1);
     lower->addWidget(keyBox, 1);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
-    buttonRow->addWidget(saveButton);
+    buttonRow->addWidget(m_saveButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(workdayBox);
     layout->addWidget(announceBox);
@@ -148,8 +148,9 @@ SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
 
 void SettingsPage::preset()
 {
-    display(SettingsValues::read(m_context.settings));
     m_autostart->setChecked(Autostart::isPresent());
+    display(SettingsValues::read(m_context.settings));
+    m_saveButton->setEnabled(true);
 }
 
 void SettingsPage::display(const SettingsPageValues& values)

@@ -9,6 +9,7 @@
 class HotKeyEdit;
 class QCheckBox;
 class QComboBox;
+class QPushButton;
 class QRadioButton;
 struct ConfigContext;
 
@@ -20,6 +21,8 @@ class SettingsPage : public QWidget
   public:
     explicit SettingsPage(ConfigContext& context, QWidget* parent = nullptr);
 
+    // Throws when config.ini cannot be read; the page then cannot be saved, so that nothing it
+    // never read is written over the file.
     void preset();
     void save();
 
@@ -37,4 +40,5 @@ class SettingsPage : public QWidget
     QCheckBox* m_autostart;
     HotKeyEdit* m_hideKey;
     HotKeyEdit* m_speakKey;
+    QPushButton* m_saveButton;
 };

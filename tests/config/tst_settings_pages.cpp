@@ -120,6 +120,18 @@ private slots:
         QVERIFY(QString::fromUtf8(entry.readAll()).contains(QDir(f.folder()).filePath(QStringLiteral("yueshi_jk"))));
     }
 
+    void unreadableSettingsCannotBeSavedOver()
+    {
+        ConfigWindowFixture f(m_now);
+        QVERIFY(QDir(f.folder()).mkdir(QStringLiteral("config.ini"))); // there, but no file to read
+        f.create();
+        f.messages().setNextAnswer(QMessageBox::Ok);
+        QVERIFY(f.open());
+        QCOMPARE(f.messages().shown().size(), 1);
+        QCOMPARE(f.messages().shown().first().kind, ConfigMessageBox::Kind::Error);
+        QVERIFY(!f.find<QPushButton>("bsSkinButton2")->isEnabled());
+    }
+
     void savingWritesWhatThePageShows_data()
     {
         QTest::addColumn<QString>("mode");
