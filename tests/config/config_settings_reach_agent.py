@@ -4,8 +4,6 @@ the agent 重新设置, and the agent grabs the new chord."""
 
 import subprocess
 import sys
-import time
-
 import gi
 
 gi.require_version("Atspi", "2.0")
@@ -62,9 +60,12 @@ try:
     check("YinCang=16499" in ini_text(), "the hot key was not stored")
     atspi_press(ok)
 
-    time.sleep(1)  # the agent handles 重新设置 soon after the notice; nothing to watch for
-    subprocess.run(["xdotool", "key", "ctrl+F4"], check=True)
-    check(wait_for(lambda: agent_boxes("提示"), 5), "the agent did not answer Ctrl+F4 after the save")
+    # The agent grabs the new chord once it has handled 重新设置: press until it answers.
+    def press_and_look():
+        subprocess.run(["xdotool", "key", "ctrl+F4"], check=True)
+        return wait_for(lambda: agent_boxes("提示"), 0.5)
+
+    check(wait_for(press_and_look, 10), "the agent did not answer Ctrl+F4 after the save")
 finally:
     stop(program)
     stop_pids(live_pids(folder, "yueshi_jk"))
