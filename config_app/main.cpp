@@ -31,7 +31,9 @@ int main(int argc, char* argv[])
     applySkin(app);
     SystemClock clock;
     AudioChannel preview; // PreviewChannel of the listen buttons
+    AudioChannel guide;   // the tab strip's click, apart so it never stops a preview
     MainWindow window(folder, clock, preview);
+    window.setGuideSound(guide);
     if (!window.start())
         return 1;
 

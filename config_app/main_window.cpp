@@ -9,7 +9,11 @@
 #include "launch_page.h"
 #include "page_control.h"
 #include "plan_list_menu.h"
+#include "settings_page.h"
 #include "shutdown_page.h"
+#include "sound_player.h"
+#include "status_links.h"
+#include "stopwatch_page.h"
 #include "uptime.h"
 #include "usage_texts.h"
 
@@ -21,13 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QWidget* emptyPage(const QString& name, QWidget* parent)
-{
-    auto* page = new QWidget(parent);
-    page->setObjectName(name);
-    return page;
-}
 
 // A white variant for the checked tab, which is drawn in the accent colour.
 QIcon tabIcon(const QString& name)
@@ -43,8 +40,10 @@ MainWindow::MainWindow(const QString& programFolder, const Clock& clock, SoundPl
     : QWidget(parent), m_message1(this), m_context(programFolder, clock, m_message1, preview),
       m_pages(new PageControl(this)), m_home(new HomePage(m_pages)), m_alarm(new AlarmPage(m_context, m_pages)),
       m_shutdown(new ShutdownPage(m_context, m_pages)), m_launch(new LaunchPage(m_context, m_pages)),
-      m_countdown(new CountdownPage(m_context, m_pages)), m_info(new InfoPanels(this)), m_menu(new PlanListMenu(this)),
-      m_status(new QLabel(this)), m_statusTimer(new QTimer(this))
+      m_countdown(new CountdownPage(m_context, m_pages)), m_stopwatch(new StopwatchPage(clock, m_pages)),
+      m_settings(new SettingsPage(m_context, m_pages)), m_info(new InfoPanels(this)), m_menu(new PlanListMenu(this)),
+      m_status(new QLabel(this)), m_links(new StatusLinks(programFolder, m_context.settings, this)),
+      m_statusTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("悦时电脑闹钟 6.4.1"));
@@ -62,10 +61,8 @@ MainWindow::MainWindow(const QString& programFolder, const Clock& clock, SoundPl
     m_pages->addPage(m_shutdown, QStringLiteral("定时关机"), tabIcon(QStringLiteral("shutdown")));
     m_pages->addPage(m_launch, QStringLiteral("定时打开"), tabIcon(QStringLiteral("launch")));
     m_pages->addPage(m_countdown, QStringLiteral("倒计时"), tabIcon(QStringLiteral("countdown")));
-    m_pages->addPage(emptyPage(QStringLiteral("TabSheet_jishiqi"), m_pages), QStringLiteral("计时器"),
-                     tabIcon(QStringLiteral("stopwatch")));
-    m_pages->addPage(emptyPage(QStringLiteral("TabSheet_shezhi"), m_pages), QStringLiteral("设置"),
-                     tabIcon(QStringLiteral("settings")));
+    m_pages->addPage(m_stopwatch, QStringLiteral("计时器"), tabIcon(QStringLiteral("stopwatch")));
+    m_pages->addPage(m_settings, QStringLiteral("设置"), tabIcon(QStringLiteral("settings")));
 
     auto* statusBar = new QWidget(this);
     statusBar->setObjectName(QStringLiteral("PanelStatus"));
@@ -78,6 +75,8 @@ MainWindow::MainWindow(const QString& programFolder, const Clock& clock, SoundPl
     statusLayout->setContentsMargins(10, 3, 10, 3);
     statusLayout->addWidget(nowLabel);
     statusLayout->addWidget(m_status, 1);
+    m_links->setParent(statusBar);
+    statusLayout->addWidget(m_links);
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -103,7 +102,7 @@ MainWindow::MainWindow(const QString& programFolder, const Clock& clock, SoundPl
             page->deleteSelected();
     });
     connect(m_home, &HomePage::newPlanRequested, this, &MainWindow::openEditor);
-    connect(m_pages, &PageControl::tabStripPressed, this, &MainWindow::showAllLists);
+    connect(m_pages, &PageControl::tabStripPressed, this, &MainWindow::onTabStripPressed);
 
     m_statusTimer->setObjectName(QStringLiteral("Timer1"));
     m_statusTimer->setInterval(1000);
@@ -127,6 +126,7 @@ bool MainWindow::start()
         m_launch->preset();
         m_shutdown->preset();
         m_countdown->preset();
+        m_settings->preset();
     } catch (const SettingsError& error) {
         // The settings only fill the count and the editors' last values: the plans can still be
         // managed, and nothing is written over a file that could not be read.
@@ -134,6 +134,8 @@ bool MainWindow::start()
     }
     updateStatus();
     m_statusTimer->start();
+    if (m_guide)
+        m_guide->open(QStringLiteral(":/config/guide.wav"));
 
     try {
         m_context.table = std::make_unique<PlanTable>(QDir(m_context.programFolder).filePath(QStringLiteral("data.tdb")));
@@ -180,8 +182,20 @@ void MainWindow::openEditor(int kind)
     m_pages->setCurrentIndex(kind + 1); // the home page comes first
 }
 
-void MainWindow::showAllLists()
+void MainWindow::onTabStripPressed()
 {
+    // Not waited for: the tab switches while the click sounds.
+    if (m_guide)
+        m_guide->play();
     for (PlanPage* page : planPages())
         page->showList();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Minimising ends the program; the agent stays in the tray to call it up again. Queued:
+    // the window is still changing its state here.
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }

@@ -17,7 +17,10 @@ class PlanPage;
 class SoundPlayer;
 class QLabel;
 class QTimer;
+class SettingsPage;
 class ShutdownPage;
+class StatusLinks;
+class StopwatchPage;
 
 // The configuration program's main window: it assembles the pages, the side panels and the
 // status bar, and rebuilds the plan lists.
@@ -31,6 +34,8 @@ public:
     // Reads config.ini, presets the pages, opens the plan table and lists the plans. False,
     // after the message was shown, when the plan table cannot be opened or listed.
     bool start();
+    // The channel of the tab strip's click, set before start(); without one the strip is silent.
+    void setGuideSound(SoundPlayer& guide) { m_guide = &guide; }
 
     void reloadPlanLists();
     // One tick of the status bar.
@@ -44,12 +49,18 @@ public:
     LaunchPage* launchPage() const { return m_launch; }
     CountdownPage* countdownPage() const { return m_countdown; }
     PlanListMenu* popupMenu() const { return m_menu; }
+    SettingsPage* settingsPage() const { return m_settings; }
+    StopwatchPage* stopwatchPage() const { return m_stopwatch; }
+    StatusLinks* statusLinks() const { return m_links; }
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     QList<PlanPage*> planPages() const;
     PlanPage* currentPlanPage() const;
     void openEditor(int kind);
-    void showAllLists();
+    void onTabStripPressed();
 
     ConfigMessageBox m_message1;
     ConfigContext m_context;
@@ -59,8 +70,12 @@ private:
     ShutdownPage* m_shutdown;
     LaunchPage* m_launch;
     CountdownPage* m_countdown;
+    StopwatchPage* m_stopwatch;
+    SettingsPage* m_settings;
     InfoPanels* m_info;
     PlanListMenu* m_menu;
     QLabel* m_status;
+    StatusLinks* m_links;
+    SoundPlayer* m_guide = nullptr;
     QTimer* m_statusTimer;
 };

@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -141,7 +142,11 @@ int PageControl::count() const
 
 bool PageControl::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress)
-        emit tabStripPressed();
+    if (event->type() == QEvent::MouseButtonPress) {
+        // A press a tab leaves to its parent (any but the left button) reaches the strip too.
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (watched != m_strip || !qobject_cast<QToolButton*>(m_strip->childAt(at)))
+            emit tabStripPressed();
+    }
     return QWidget::eventFilter(watched, event);
 }

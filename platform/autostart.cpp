@@ -19,16 +19,35 @@ bool isPresent()
     return QFile::exists(entryPath());
 }
 
-static QString quotedExec(const QString& path)
+// The program argument of Exec=. The value is unescaped as a desktop-entry string first
+// (\s \n \t \r \\), then unquoted: inside double quotes a backslash escapes " ` $ and itself.
+// So a literal backslash becomes four, a quote, backtick or dollar two backslashes and itself,
+// and % is doubled, since %-codes are expanded after unquoting.
+static QString execArgument(const QString& path)
 {
-    // Exec= quoting: double quotes, with \ " ` $ escaped by a backslash.
-    QString escaped;
+    QString quoted;
     for (QChar c : path) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$'))
-            escaped += QLatin1Char('\\');
-        escaped += c;
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('`') ||
+            c == QLatin1Char('$'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
     }
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
+    QString value = QStringLiteral("\"");
+    for (QChar c : quoted) {
+        if (c == QLatin1Char('\\'))
+            value += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('%'))
+            value += QStringLiteral("%%");
+        else if (c == QLatin1Char('\n'))
+            value += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\t'))
+            value += QStringLiteral("\\t");
+        else if (c == QLatin1Char('\r'))
+            value += QStringLiteral("\\r");
+        else
+            value += c;
+    }
+    return value + QLatin1Char('"');
 }
 
 void write(const QString& agentPath)
@@ -41,7 +60,7 @@ void write(const QString& agentPath)
                                          "Exec=%2\n"
                                          "Terminal=false\n"
                                          "X-GNOME-Autostart-enabled=true\n")
-                              .arg(kEntryName, quotedExec(agentPath));
+                              .arg(kEntryName, execArgument(agentPath));
     const QByteArray bytes = entry.toUtf8();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())

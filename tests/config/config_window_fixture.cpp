@@ -41,6 +41,7 @@ QByteArray ConfigWindowFixture::settingsBytes() const
 void ConfigWindowFixture::create()
 {
     m_window = std::make_unique<MainWindow>(folder(), clock, preview);
+    m_window->setGuideSound(guide);
 }
 
 bool ConfigWindowFixture::open()

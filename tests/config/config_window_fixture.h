@@ -76,6 +76,7 @@ public:
 
     ManualClock clock;
     FakePreviewPlayer preview;
+    FakePreviewPlayer guide;
 
 private:
     QTemporaryDir m_dir;

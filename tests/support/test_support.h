@@ -17,11 +17,19 @@ class ManualClock final : public Clock
 public:
     explicit ManualClock(QDateTime start) : m_now(std::move(start)) {}
     QDateTime now() const override { return m_now; }
+    qint64 steadyMs() const override { return m_steadyMs; }
+    // Sets the wall clock as a user or a time sync would: the steady count stays.
     void set(const QDateTime& moment) { m_now = moment; }
-    void advanceSeconds(qint64 seconds) { m_now = m_now.addSecs(seconds); }
+    void advanceSeconds(qint64 seconds) { advanceMs(seconds * 1000); }
+    void advanceMs(qint64 ms)
+    {
+        m_now = m_now.addMSecs(ms);
+        m_steadyMs += ms;
+    }
 
 private:
     QDateTime m_now;
+    qint64 m_steadyMs = 5'000'000; // any origin: nothing may rely on it
 };
 
 // Records what the scheduler asked for; an optional hook runs inside each action, as a

@@ -1,0 +1,197 @@
+#include "settings_page.h"
+
+#include "autostart.h"
+#include "config_context.h"
+#include "editor_support.h"
+#include "hot_key_edit.h"
+#include "notices.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Radio buttons that may all be unticked: a stored value none of them stands for ticks none.
+QButtonGroup* radioGroup(QWidget* owner)
+{
+    auto* group = new QButtonGroup(owner);
+    group->setExclusive(true);
+    return group;
+}
+
+template <size_t N> int tickedChoice(const std::array<QRadioButton*, N>& buttons)
+{
+    for (size_t i = 0; i < N; ++i) {
+        if (buttons[i]->isChecked())
+            return int(i) + 1;
+    }
+    return 0;
+}
+
+template <size_t N> void tickChoice(const std::array<QRadioButton*, N>& buttons, int choice)
+{
+    QButtonGroup* group = buttons[0]->group();
+    // An exclusive group cannot untick its last button.
+    group->setExclusive(false);
+    for (size_t i = 0; i < N; ++i)
+        buttons[i]->setChecked(int(i) + 1 == choice);
+    group->setExclusive(true);
+}
+
+} // namespace
+
+SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context), m_ringInterval(new QComboBox(this)),
+      m_autostart(new QCheckBox(QStringLiteral("开机启动"), this)), m_hideKey(new HotKeyEdit(this)),
+      m_speakKey(new HotKeyEdit(this)), m_saveButton(new QPushButton(QStringLiteral("确定"), this))
+{
+    setObjectName(QStringLiteral("TabSheet_shezhi"));
+
+    auto* workdayBox = new QGroupBox(QStringLiteral("工作日设置"), this);
+    auto* workdayLayout = new QGridLayout(workdayBox);
+    for (int day = 0; day < 7; ++day) {
+        m_workdays[day] = new QCheckBox(SettingsValues::workdayNames()[day], workdayBox);
+        m_workdays[day]->setObjectName(QStringLiteral("CheckBox%1").arg(day + 1));
+        workdayLayout->addWidget(m_workdays[day], day / 4, day % 4);
+    }
+
+    auto* announceBox = new QGroupBox(QStringLiteral("定时报时提醒设置"), this);
+    auto* modeGroup = radioGroup(announceBox);
+    const QStringList modeCaptions{QStringLiteral("语音及文字"), QStringLiteral("语音"),
+                                   QStringLiteral("文字"), QStringLiteral("关闭")};
+    auto* modeRow = new QHBoxLayout;
+    for (int i = 0; i < 4; ++i) {
+        m_modes[i] = new QRadioButton(modeCaptions[i], announceBox);
+        m_modes[i]->setObjectName(QStringLiteral("RadioButtonS_%1").arg(i + 1));
+        modeGroup->addButton(m_modes[i]);
+        modeRow->addWidget(m_modes[i]);
+    }
+    auto* periodBox = new QGroupBox(QStringLiteral("报时周期"), announceBox);
+    auto* periodGroup = radioGroup(periodBox);
+    const QStringList periodCaptions{QStringLiteral("每小时"), QStringLiteral("每半小时"),
+                                     QStringLiteral("每15分钟")};
+    auto* periodRow = new QHBoxLayout(periodBox);
+    for (int i = 0; i < 3; ++i) {
+        m_periods[i] = new QRadioButton(periodCaptions[i], periodBox);
+        m_periods[i]->setObjectName(QStringLiteral("RadioButtonS_%1").arg(i + 5));
+        periodGroup->addButton(m_periods[i]);
+        periodRow->addWidget(m_periods[i]);
+    }
+    auto* announceLayout = new QVBoxLayout(announceBox);
+    announceLayout->addLayout(modeRow);
+    announceLayout->addWidget(periodBox);
+
+    auto* otherBox = new QGroupBox(QStringLiteral("其它设置"), this);
+    m_ringInterval->setObjectName(QStringLiteral("ComboBoxS_1"));
+    EditorSupport::makeTypable(*m_ringInterval);
+    for (const char* item : {"-1", "0",  "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",
+                             "10", "15", "20", "25", "30", "40", "50", "60", "90", "120"})
+        m_ringInterval->addItem(QString::fromLatin1(item));
+    auto* ringLabel = new QLabel(QStringLiteral("响铃间隔:每"), otherBox);
+    ringLabel->setBuddy(m_ringInterval);
+    auto* ringRow = new QHBoxLayout;
+    ringRow->addWidget(ringLabel);
+    ringRow->addWidget(m_ringInterval);
+    ringRow->addWidget(new QLabel(QStringLiteral("分钟响铃一次。"), otherBox));
+    ringRow->addStretch();
+    m_autostart->setParent(otherBox);
+    m_autostart->setObjectName(QStringLiteral("CheckBoxS_1"));
+    m_autostart->setToolTip(QStringLiteral("系统开机时启动软件"));
+    auto* otherLayout = new QVBoxLayout(otherBox);
+    otherLayout->addLayout(ringRow);
+    otherLayout->addWidget(
+        new QLabel(QStringLiteral("注意：0为连续播放，-1为仅播放一次。"), otherBox));
+    otherLayout->addWidget(m_autostart);
+
+    auto* keyBox = new QGroupBox(QStringLiteral("热键设置"), this);
+    m_hideKey->setParent(keyBox);
+    m_speakKey->setParent(keyBox);
+    m_hideKey->setObjectName(QStringLiteral("HotKey1"));
+    m_speakKey->setObjectName(QStringLiteral("HotKey2"));
+    auto* hideLabel = new QLabel(QStringLiteral("后台运行："), keyBox);
+    auto* speakLabel = new QLabel(QStringLiteral("语音报时："), keyBox);
+    hideLabel->setBuddy(m_hideKey);
+    speakLabel->setBuddy(m_speakKey);
+    auto* keyLayout = new QGridLayout(keyBox);
+    keyLayout->addWidget(hideLabel, 0, 0);
+    keyLayout->addWidget(m_hideKey, 0, 1);
+    keyLayout->addWidget(speakLabel, 1, 0);
+    keyLayout->addWidget(m_speakKey, 1, 1);
+
+    m_saveButton->setObjectName(QStringLiteral("bsSkinButton2"));
+    m_saveButton->setToolTip(QStringLiteral("保存设置"));
+    m_saveButton->setEnabled(false); // until the settings were read
+    connect(m_saveButton, &QPushButton::clicked, this, &SettingsPage::save);
+
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(otherBox, 1);
+    lower->addWidget(keyBox, 1);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch();
+    buttonRow->addWidget(m_saveButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(workdayBox);
+    layout->addWidget(announceBox);
+    layout->addLayout(lower);
+    layout->addStretch();
+    layout->addLayout(buttonRow);
+}
+
+void SettingsPage::preset()
+{
+    m_autostart->setChecked(Autostart::isPresent());
+    display(SettingsValues::read(m_context.settings));
+    m_saveButton->setEnabled(true);
+}
+
+void SettingsPage::display(const SettingsPageValues& values)
+{
+    tickChoice(m_modes, values.announceMode);
+    m_ringInterval->setCurrentText(values.ringInterval);
+    tickChoice(m_periods, values.announcePeriod);
+    for (int day = 0; day < 7; ++day)
+        m_workdays[day]->setChecked(values.workdays[day]);
+    m_hideKey->setCode(values.hideHotKey);
+    m_speakKey->setCode(values.speakHotKey);
+}
+
+SettingsPageValues SettingsPage::values() const
+{
+    SettingsPageValues values;
+    values.announceMode = tickedChoice(m_modes);
+    values.announcePeriod = tickedChoice(m_periods);
+    values.ringInterval = m_ringInterval->currentText();
+    for (int day = 0; day < 7; ++day)
+        values.workdays[day] = m_workdays[day]->isChecked();
+    values.hideHotKey = m_hideKey->code();
+    values.speakHotKey = m_speakKey->code();
+    return values;
+}
+
+QString SettingsPage::agentPath() const
+{
+    return QDir(m_context.programFolder).filePath(kAgentExecutable);
+}
+
+void SettingsPage::save()
+{
+    // A refused write throws out of here: the save ends at that step, the agent is not told
+    // and no success is claimed.
+    SettingsValues::write(m_context.settings, values(), [this] {
+        if (m_autostart->isChecked())
+            Autostart::write(agentPath());
+        else
+            Autostart::remove();
+    });
+    m_context.tellAgent(Notice::Settings);
+    m_context.messages.information(QStringLiteral("恭喜您，设置保存成功！"));
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "settings_page_values.h"
+
+#include <QWidget>
+
+#include <array>
+
+class HotKeyEdit;
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QRadioButton;
+struct ConfigContext;
+
+// 设置: work days, the time announcement, the ring interval, autostart and the two hot keys.
+// Filled once at start-up and not re-read; 确定 saves it and tells the agent.
+class SettingsPage : public QWidget
+{
+    Q_OBJECT
+  public:
+    explicit SettingsPage(ConfigContext& context, QWidget* parent = nullptr);
+
+    // Throws when config.ini cannot be read; the page then cannot be saved, so that nothing it
+    // never read is written over the file.
+    void preset();
+    void save();
+
+    SettingsPageValues values() const;
+
+  private:
+    void display(const SettingsPageValues& values);
+    QString agentPath() const;
+
+    ConfigContext& m_context;
+    std::array<QCheckBox*, 7> m_workdays{};
+    std::array<QRadioButton*, 4> m_modes{};
+    std::array<QRadioButton*, 3> m_periods{};
+    QComboBox* m_ringInterval;
+    QCheckBox* m_autostart;
+    HotKeyEdit* m_hideKey;
+    HotKeyEdit* m_speakKey;
+    QPushButton* m_saveButton;
+};

@@ -1,0 +1,436 @@
+#include "autostart.h"
+#include "config_window_fixture.h"
+#include "hot_key_edit.h"
+#include "page_control.h"
+#include "settings_keys.h"
+#include "status_links.h"
+#include "stopwatch_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
+
+// Takes the addresses the desktop would open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void open(const QUrl& url) { urls << url; }
+    QList<QUrl> urls;
+};
+
+// The settings page, the stopwatch, the status links, the tab strip's click and minimising.
+class TestSettingsPages : public QObject
+{
+    Q_OBJECT
+
+    const QDateTime m_now{QDate(2011, 4, 3), QTime(23, 59, 59)};
+    QTemporaryDir m_configHome;
+
+    static QStringList tickedRadios(ConfigWindowFixture& f, int first, int last)
+    {
+        QStringList ticked;
+        for (int i = first; i <= last; ++i) {
+            if (f.find<QRadioButton>(QStringLiteral("RadioButtonS_%1").arg(i))->isChecked())
+                ticked << QStringLiteral("RadioButtonS_%1").arg(i);
+        }
+        return ticked;
+    }
+
+    // Check boxes and radio buttons take a click on their caption, not beside it.
+    static void tick(ConfigWindowFixture& f, const QString& name)
+    {
+        auto* button = f.find<QAbstractButton>(name);
+        QVERIFY2(button && button->isEnabled(), qPrintable(name));
+        button->click();
+    }
+
+    static void saveAndExpectSuccess(ConfigWindowFixture& f)
+    {
+        f.messages().setNextAnswer(QMessageBox::Ok);
+        f.click(QStringLiteral("bsSkinButton2"));
+        QCOMPARE(f.messages().shownTexts(), QStringList{"恭喜您，设置保存成功！"});
+        QCOMPARE(f.messages().shown().last().kind, ConfigMessageBox::Kind::Information);
+        QCOMPARE(f.notices(), QStringList{"重新设置"});
+    }
+
+private slots:
+    void init()
+    {
+        qputenv("XDG_CONFIG_HOME", m_configHome.path().toUtf8());
+        Autostart::remove();
+        configApp().errorBox().clearShown();
+    }
+
+    void firstStartShowsTheDefaults()
+    {
+        ConfigWindowFixture f(m_now);
+        QVERIFY(f.open());
+        QCOMPARE(tickedRadios(f, 1, 4), QStringList{"RadioButtonS_3"});
+        QCOMPARE(tickedRadios(f, 5, 7), QStringList{"RadioButtonS_5"});
+        QCOMPARE(f.find<QComboBox>("ComboBoxS_1")->currentText(), QStringLiteral("0"));
+        QCOMPARE(f.find<QComboBox>("ComboBoxS_1")->count(), 21);
+        for (int day = 1; day <= 7; ++day)
+            QVERIFY(f.find<QCheckBox>(QStringLiteral("CheckBox%1").arg(day))->isChecked());
+        QCOMPARE(f.find<QCheckBox>("CheckBox7")->text(), QStringLiteral("星期日"));
+        QCOMPARE(f.find<QLineEdit>("HotKey1")->text(), QStringLiteral("Ctrl+F3"));
+        QCOMPARE(f.find<QLineEdit>("HotKey2")->text(), QStringLiteral("Ctrl+F5"));
+        QVERIFY(!f.find<QCheckBox>("CheckBoxS_1")->isChecked());
+        QVERIFY(f.messages().shown().isEmpty());
+    }
+
+    void storedValuesAreShownAndNotReRead()
+    {
+        ConfigWindowFixture f(m_now);
+        SettingsFile settings = f.settings();
+        settings.writeText(SettingKeys::kAnnounceMode, QStringLiteral("7"));
+        settings.writeText(SettingKeys::kAnnouncePeriod, QStringLiteral("2"));
+        settings.writeText(SettingKeys::kRingInterval, QStringLiteral("45"));
+        settings.writeText(SettingKeys::workday(QStringLiteral("星期二")), QString());
+        settings.writeText(SettingKeys::kHideHotKey, QStringLiteral("0x4072"));
+        settings.writeText(SettingKeys::kSpeakHotKey, QStringLiteral("41075")); // Shift+Alt+F4
+        Autostart::write(QStringLiteral("/elsewhere/yueshi_jk"));
+        QVERIFY(f.open());
+        QVERIFY(tickedRadios(f, 1, 4).isEmpty());
+        QCOMPARE(tickedRadios(f, 5, 7), QStringList{"RadioButtonS_6"});
+        QCOMPARE(f.find<QComboBox>("ComboBoxS_1")->currentText(), QStringLiteral("45"));
+        QVERIFY(!f.find<QCheckBox>("CheckBox2")->isChecked());
+        QVERIFY(f.find<QCheckBox>("CheckBox3")->isChecked());
+        QCOMPARE(f.find<QLineEdit>("HotKey1")->text(), QStringLiteral("Ctrl+F3"));
+        QCOMPARE(f.find<QLineEdit>("HotKey2")->text(), QStringLiteral("Shift+Alt+F4"));
+        QVERIFY(f.find<QCheckBox>("CheckBoxS_1")->isChecked());
+
+        // The agent's tray switches the announcement on meanwhile: the page does not follow,
+        // and an unticked mode leaves the key to the agent.
+        settings.writeText(SettingKeys::kAnnounceMode, QStringLiteral("1"));
+        f.window().pageControl()->setCurrentIndex(6);
+        QVERIFY(tickedRadios(f, 1, 4).isEmpty());
+        saveAndExpectSuccess(f);
+        QCOMPARE(settings.readText(SettingKeys::kAnnounceMode), QStringLiteral("1"));
+        QCOMPARE(settings.readText(SettingKeys::kHideHotKey), QStringLiteral("16498"));
+        QCOMPARE(settings.readText(SettingKeys::workday(QStringLiteral("星期二"))), QStringLiteral("0"));
+        // Still ticked: the entry is written again, now for this folder's agent.
+        QFile entry(Autostart::entryPath());
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(entry.readAll()).contains(QDir(f.folder()).filePath(QStringLiteral("yueshi_jk"))));
+    }
+
+    void unreadableSettingsCannotBeSavedOver()
+    {
+        ConfigWindowFixture f(m_now);
+        QVERIFY(QDir(f.folder()).mkdir(QStringLiteral("config.ini"))); // there, but no file to read
+        f.create();
+        f.messages().setNextAnswer(QMessageBox::Ok);
+        QVERIFY(f.open());
+        QCOMPARE(f.messages().shown().size(), 1);
+        QCOMPARE(f.messages().shown().first().kind, ConfigMessageBox::Kind::Error);
+        QVERIFY(!f.find<QPushButton>("bsSkinButton2")->isEnabled());
+    }
+
+    void savingWritesWhatThePageShows_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QStringList>("untickedDays");
+        QTest::addColumn<QString>("ring");
+        QTest::addColumn<bool>("autostart");
+        QTest::addColumn<QStringList>("expected"); // section/key=value
+        QTest::newRow("weekend off, typed 45, autostart")
+            << "RadioButtonS_1" << "RadioButtonS_7" << QStringList{"CheckBox6", "CheckBox7"} << "45" << true
+            << QStringList{"config/ZhengDianBaoShi=1", "config/BaoShiZhouQi=3", "config/NaoLingJianGe=45",
+                           "Workday/星期一=1", "Workday/星期五=1", "Workday/星期六=0", "Workday/星期日=0",
+                           "HotKey/YinCang=16498", "HotKey/BaoShi=16500"};
+        QTest::newRow("off, half hourly, letters, no autostart")
+            << "RadioButtonS_4" << "RadioButtonS_6" << QStringList{} << "abc" << false
+            << QStringList{"config/ZhengDianBaoShi=4", "config/BaoShiZhouQi=2", "config/NaoLingJianGe=abc",
+                           "Workday/星期日=1"};
+        QTest::newRow("voice, empty ring interval, every day off")
+            << "RadioButtonS_2" << "RadioButtonS_5"
+            << QStringList{"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox7"}
+            << "" << false
+            << QStringList{"config/ZhengDianBaoShi=2", "config/BaoShiZhouQi=1", "config/NaoLingJianGe=",
+                           "Workday/星期一=0", "Workday/星期日=0"};
+    }
+
+    void savingWritesWhatThePageShows()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, period);
+        QFETCH(QStringList, untickedDays);
+        QFETCH(QString, ring);
+        QFETCH(bool, autostart);
+        QFETCH(QStringList, expected);
+        ConfigWindowFixture f(m_now);
+        QVERIFY(f.open());
+        f.window().pageControl()->setCurrentIndex(6);
+        tick(f, mode);
+        tick(f, period);
+        for (const QString& day : untickedDays)
+            tick(f, day);
+        auto* ringBox = f.find<QComboBox>("ComboBoxS_1");
+        ringBox->lineEdit()->selectAll();
+        QTest::keyClick(ringBox->lineEdit(), Qt::Key_Delete);
+        QTest::keyClicks(ringBox->lineEdit(), ring);
+        if (autostart)
+            tick(f, QStringLiteral("CheckBoxS_1"));
+        saveAndExpectSuccess(f);
+
+        const SettingsFile settings = f.settings();
+        for (const QString& entry : expected) {
+            const QString sectionKey = entry.section(QLatin1Char('='), 0, 0);
+            QCOMPARE(settings.readText(sectionKey.section(QLatin1Char('/'), 0, 0),
+                                       sectionKey.section(QLatin1Char('/'), 1), QStringLiteral("<absent>")),
+                     entry.section(QLatin1Char('='), 1));
+        }
+        QCOMPARE(Autostart::isPresent(), autostart);
+        if (autostart) {
+            // Unticked again: the entry goes, and saving without one still succeeds.
+            tick(f, QStringLiteral("CheckBoxS_1"));
+            f.messages().clearShown();
+            saveAndExpectSuccess(f);
+            QVERIFY(!Autostart::isPresent());
+        }
+    }
+
+    void hotKeyEntry_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("code");
+        QTest::newRow("Ctrl+F4") << int(Qt::Key_F4) << int(Qt::ControlModifier) << "Ctrl+F4" << 0x4073;
+        QTest::newRow("F4 alone takes Alt") << int(Qt::Key_F4) << 0 << "Alt+F4" << 0x8073;
+        QTest::newRow("Shift alone takes Alt") << int(Qt::Key_A) << int(Qt::ShiftModifier) << "Shift+Alt+A" << 0xA041;
+        QTest::newRow("Ctrl+Shift stays") << int(Qt::Key_A) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                          << "Ctrl+Shift+A" << 0x6041;
+        QTest::newRow("Ctrl+Alt+keypad 1") << int(Qt::Key_1)
+                                           << int(Qt::ControlModifier | Qt::AltModifier | Qt::KeypadModifier)
+                                           << "Ctrl+Alt+Num 1" << 0xC061;
+        QTest::newRow("Shift+1 is the 1 key") << int(Qt::Key_Exclam) << int(Qt::ShiftModifier | Qt::ControlModifier)
+                                              << "Ctrl+Shift+1" << 0x6031;
+        QTest::newRow("a modifier alone changes nothing") << int(Qt::Key_Control) << int(Qt::ControlModifier)
+                                                          << "Ctrl+F3" << 0x4072;
+        QTest::newRow("Meta cannot be stored") << int(Qt::Key_B) << int(Qt::MetaModifier) << "Ctrl+F3" << 0x4072;
+    }
+
+    void hotKeyEntry()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, shown);
+        QFETCH(int, code);
+        ConfigWindowFixture f(m_now);
+        QVERIFY(f.open());
+        f.window().pageControl()->setCurrentIndex(6);
+        auto* edit = f.find<HotKeyEdit>("HotKey1");
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(edit->text(), shown);
+        f.messages().setNextAnswer(QMessageBox::Ok);
+        f.click(QStringLiteral("bsSkinButton2"));
+        QCOMPARE(f.settings().readNumber(SettingKeys::kHideHotKey), code);
+        QCOMPARE(f.settings().readNumber(SettingKeys::kSpeakHotKey), 0x4074);
+    }
+
+    void refusedWritesEndTheSave_data()
+    {
+        QTest::addColumn<bool>("blockSettings"); // else the autostart folder
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("modeAfter");
+        QTest::newRow("config.ini") << true << "Unable to write to" << "3";
+        QTest::newRow("autostart entry") << false << "Failed to set data for '悦时电脑闹钟'" << "2";
+    }
+
+    void refusedWritesEndTheSave()
+    {
+        QFETCH(bool, blockSettings);
+        QFETCH(QString, error);
+        QFETCH(QString, modeAfter);
+        ConfigWindowFixture f(m_now);
+        QVERIFY(f.open());
+        const QString blocker = m_configHome.filePath(QStringLiteral("autostart"));
+        if (blockSettings) {
+            // Readable, on a file system that takes no writes, even from root.
+            QFile::remove(QDir(f.folder()).filePath(QStringLiteral("config.ini")));
+            QVERIFY(QFile::link(QStringLiteral("/proc/version"), QDir(f.folder()).filePath(QStringLiteral("config.ini"))));
+        } else {
+            QDir(blocker).removeRecursively();
+            QFile file(blocker);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        f.window().pageControl()->setCurrentIndex(6);
+        tick(f, QStringLiteral("RadioButtonS_2"));
+        tick(f, QStringLiteral("CheckBox1"));
+        tick(f, QStringLiteral("CheckBoxS_1"));
+        configApp().errorBox().setNextAnswer(QMessageBox::Ok);
+        f.click(QStringLiteral("bsSkinButton2"));
+        QFile::remove(blocker);
+
+        QCOMPARE(configApp().errorBox().shown().size(), 1);
+        QCOMPARE(configApp().errorBox().shown().last().kind, ConfigMessageBox::Kind::Error);
+        QVERIFY2(configApp().errorBox().shown().last().text.startsWith(error),
+                 qPrintable(configApp().errorBox().shown().last().text));
+        QVERIFY(f.messages().shown().isEmpty());
+        QVERIFY(f.notices().isEmpty());
+        if (!blockSettings) {
+            // The steps before stay done, the ones after are not made.
+            QCOMPARE(f.settings().readText(SettingKeys::kAnnounceMode), modeAfter);
+            QCOMPARE(f.settings().readText(QStringLiteral("Workday"), QStringLiteral("星期一"), QStringLiteral("<absent>")),
+                     QStringLiteral("<absent>"));
+        }
+    }
+
+    void stopwatch()
+    {
+        ConfigWindowFixture f(m_now);
+        QVERIFY(f.open());
+        f.window().pageControl()->setCurrentIndex(5);
+        auto* display = f.find<QLineEdit>("MaskEdit10_1");
+        auto* start = f.find<QPushButton>("Button10_1");
+        auto* laps = f.find<QPlainTextEdit>("Memo10_1");
+        QTimer* timer = f.window().stopwatchPage()->timer();
+        QCOMPARE(display->text(), QStringLiteral("  :  :  : "));
+        QCOMPARE(start->text(), QStringLiteral("&S 开始"));
+        QCOMPARE(f.find<QPushButton>("Button10_2")->text(), QStringLiteral("&T 停止"));
+        QCOMPARE(f.find<QPushButton>("Button10_3")->text(), QStringLiteral("&R 重置"));
+        QVERIFY(laps->isHidden());
+        QVERIFY(!timer->isActive());
+        QCOMPARE(timer->interval(), 100);
+
+        QSignalSpy ticks(timer, &QTimer::timeout);
+        f.click(QStringLiteral("Button10_1"));
+        QCOMPARE(start->text(), QStringLiteral("&C 记录"));
+        QVERIFY(timer->isActive());
+        QCOMPARE(display->text(), QStringLiteral("  :  :  : ")); // until the first tick
+        // Past midnight, and the wall clock set back meanwhile: only the steady time counts.
+        f.clock.advanceMs(65'300);
+        f.clock.set(f.clock.now().addSecs(-7200));
+        QVERIFY(ticks.wait());
+        QCOMPARE(display->text(), QStringLiteral("00:01:05:3"));
+        f.click(QStringLiteral("Button10_1"));
+        QVERIFY(laps->isVisible());
+        f.clock.advanceMs(1000);
+        QVERIFY(ticks.wait());
+        f.click(QStringLiteral("Button10_1"));
+        QCOMPARE(laps->toPlainText(), QStringLiteral("第1个记录00:01:05:3\n第2个记录00:01:06:3"));
+
+        // Reset while running: stopped, laps gone, zero shown; the lap number goes on.
+        f.click(QStringLiteral("Button10_3"));
+        QVERIFY(!timer->isActive());
+        QVERIFY(laps->isHidden());
+        QVERIFY(laps->toPlainText().isEmpty());
+        QCOMPARE(display->text(), QStringLiteral("00:00:00:0"));
+        QCOMPARE(start->text(), QStringLiteral("&S 开始"));
+
+        // A new start counts from zero.
+        f.click(QStringLiteral("Button10_1"));
+        QVERIFY(timer->isActive());
+        f.clock.advanceMs(300);
+        QVERIFY(ticks.wait());
+        QCOMPARE(display->text(), QStringLiteral("00:00:00:3"));
+        f.click(QStringLiteral("Button10_1"));
+        QCOMPARE(laps->toPlainText(), QStringLiteral("第3个记录00:00:00:3"));
+
+        // Stop keeps the display and the laps; a start after it counts from zero again.
+        f.clock.advanceMs(5000);
+        QVERIFY(ticks.wait());
+        f.click(QStringLiteral("Button10_2"));
+        QVERIFY(!timer->isActive());
+        QCOMPARE(display->text(), QStringLiteral("00:00:05:3"));
+        QVERIFY(laps->isVisible());
+        f.click(QStringLiteral("Button10_1"));
+        f.clock.advanceMs(400);
+        QVERIFY(ticks.wait());
+        QCOMPARE(display->text(), QStringLiteral("00:00:00:4"));
+    }
+
+    void tabStripPressClicksAndReturnsEveryPageToItsList()
+    {
+        ConfigWindowFixture f(m_now);
+        QVERIFY(f.open());
+        QCOMPARE(f.guide.calls, QStringList{"open :/config/guide.wav"});
+        f.window().pageControl()->setCurrentIndex(1);
+        f.click(QStringLiteral("NaoZhong_XinJian"));
+        f.window().pageControl()->setCurrentIndex(3);
+        f.click(QStringLiteral("DaKai_XinJian"));
+        auto* tab = f.find<QWidget>("TabSheet_shezhi_Tab");
+        QTest::mouseClick(tab, Qt::RightButton, {}, tab->rect().center());
+        QCOMPARE(f.guide.calls, (QStringList{"open :/config/guide.wav", "play"}));
+        for (const char* list : {"Panel_naoguanli", "Panel_guanjiguanli", "Panel_openguanli", "Panel_daoguanli"})
+            QVERIFY2(!f.find<QWidget>(list)->isHidden(), list);
+        QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
+        QCOMPARE(f.guide.calls.size(), 3);
+        QCOMPARE(f.window().pageControl()->currentIndex(), 6);
+    }
+
+    void guideIsTheStatedClick()
+    {
+        QFile wave(QStringLiteral(":/config/guide.wav"));
+        QVERIFY(wave.open(QIODevice::ReadOnly));
+        const QByteArray bytes = wave.readAll();
+        QCOMPARE(bytes.left(4), QByteArray("RIFF"));
+        const auto u16 = [&bytes](int at) { return quint16(uchar(bytes[at]) | uchar(bytes[at + 1]) << 8); };
+        const auto u32 = [&](int at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
+        QCOMPARE(bytes.mid(12, 4), QByteArray("fmt "));
+        QCOMPARE(u16(20), 1);     // PCM
+        QCOMPARE(u16(22), 2);     // stereo
+        QCOMPARE(u32(24), 44100u);
+        QCOMPARE(u16(34), 16);
+        const int data = bytes.indexOf("data");
+        QVERIFY(data > 0);
+        QCOMPARE(u32(data + 4), 11296u);
+    }
+
+    void statusLinks()
+    {
+        ConfigWindowFixture f(m_now);
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+        QVERIFY(f.open());
+        auto* update = f.find<QLabel>("LabelStatus_2");
+        auto* feedback = f.find<QLabel>("LabelStatus_3");
+        QCOMPARE(update->text(), QStringLiteral("检查更新"));
+        QCOMPARE(feedback->text(), QStringLiteral("问题反馈"));
+        QCOMPARE(update->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(feedback->cursor().shape(), Qt::PointingHandCursor);
+
+        // Nothing there, no server set: nothing is opened and nothing is said.
+        QTest::mouseClick(update, Qt::LeftButton, {}, update->rect().center());
+        QTest::mouseClick(feedback, Qt::LeftButton, {}, feedback->rect().center());
+        QVERIFY(catcher.urls.isEmpty());
+
+        const QString marker = QDir(f.folder()).filePath(QStringLiteral("updater ran"));
+        QFile updater(QDir(f.folder()).filePath(QStringLiteral("Update")));
+        QVERIFY(updater.open(QIODevice::WriteOnly));
+        updater.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
+        updater.close();
+        QVERIFY(updater.setPermissions(updater.permissions() | QFile::ExeOwner));
+        QTest::mouseClick(update, Qt::LeftButton, {}, update->rect().center());
+        QTRY_VERIFY(QFile::exists(marker));
+
+        f.settings().writeText(SettingKeys::kPageServer, QStringLiteral("http://127.0.0.1:8000"));
+        QTest::mouseClick(feedback, Qt::LeftButton, {}, feedback->rect().center());
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:8000/soft/fankui/?6.4.1"))});
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QVERIFY(f.messages().shown().isEmpty());
+        QVERIFY(configApp().errorBox().shown().isEmpty());
+    }
+
+    void minimisingClosesTheWindow()
+    {
+        ConfigWindowFixture f(m_now);
+        QVERIFY(f.open());
+        qApp->setQuitOnLastWindowClosed(false); // the test goes on after the window
+        f.window().showMinimized();
+        QTRY_VERIFY(!f.window().isVisible());
+        qApp->setQuitOnLastWindowClosed(true);
+    }
+};
+
+CONFIG_TEST_MAIN(TestSettingsPages)
+#include "tst_settings_pages.moc"
