@@ -1,21 +1,28 @@
 #include "agent_window.h"
 
+#include "about_window.h"
+#include "desktop_clock.h"
 #include "file_opener.h"
 #include "plan_scheduler.h"
 #include "time_announcer.h"
 #include "plan_table.h"
 #include "settings_keys.h"
+#include "system_time.h"
+#include "time_sync_window.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 const QString kSettingsFileName = QStringLiteral("config.ini");
 const QString kTableFileName = QStringLiteral("data.tdb");
+const QString kHelpFileName = QStringLiteral("帮助文档.txt");
 } // namespace
 
 AgentWindow::AgentWindow(const QString& programFolder, const Clock& clock, QWidget* parent)
     : QWidget(parent), m_programFolder(programFolder), m_clock(clock),
-      m_messageBox(this), m_settings(QDir(programFolder).filePath(kSettingsFileName))
+      m_messageBox(this), m_settings(QDir(programFolder).filePath(kSettingsFileName)),
+      m_updateCheck(m_settings, clock, programFolder)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kAgentTitle);
@@ -26,6 +33,13 @@ AgentWindow::AgentWindow(const QString& programFolder, const Clock& clock, QWidg
     connect(m_tray.speak, &QAction::triggered, this, &AgentWindow::speakRequested);
     connect(m_tray.exit, &QAction::triggered, this, &AgentWindow::N8Click);
     connect(&m_hotKeys, &GlobalHotKeys::pressed, this, &AgentWindow::WMHotKey);
+    connect(m_tray.clock, &QAction::triggered, this, &AgentWindow::N13Click);
+    connect(m_tray.timeSync, &QAction::triggered, this, &AgentWindow::N12Click);
+    connect(m_tray.helpText, &QAction::triggered, this, &AgentWindow::N11Click);
+    connect(m_tray.homePage, &QAction::triggered, this, &AgentWindow::N4Click);
+    connect(m_tray.feedback, &QAction::triggered, this, &AgentWindow::N6Click);
+    connect(m_tray.checkUpdate, &QAction::triggered, this, &AgentWindow::N10Click);
+    connect(m_tray.about, &QAction::triggered, this, &AgentWindow::N7Click);
 }
 
 AgentWindow::~AgentWindow() = default;
@@ -35,6 +49,13 @@ bool AgentWindow::start(PlanActions& actions)
     readSettings();
     registerHotKeys();
     m_tray.icon().show();
+    try {
+        if (m_settings.readFlag(SettingKeys::kShowClock))
+            showClock();
+    } catch (const SettingsError& error) {
+        m_messageBox.showError(error.message());
+    }
+    m_updateCheck.start();
 
     m_notices = new NoticeListener(this);
     connect(m_notices, &NoticeListener::noticeReceived, this, &AgentWindow::handleNotice);
@@ -192,4 +213,84 @@ void AgentWindow::react(Notice notice)
         m_scheduler->armPlanTimers();
         return;
     }
+}
+
+void AgentWindow::N13Click()
+{
+    if (m_desktopClock)
+        hideClock();
+    else
+        showClock();
+}
+
+void AgentWindow::showClock()
+{
+    m_desktopClock = new DesktopClock(m_clock, m_settings, this);
+    connect(m_desktopClock, &DesktopClock::hideRequested, this, &AgentWindow::hideClock);
+    m_desktopClock->showAtStoredPosition();
+    m_tray.clock->setText(TrayMenu::kHideClock);
+    m_settings.writeFlag(SettingKeys::kShowClock, true);
+}
+
+void AgentWindow::hideClock()
+{
+    if (m_desktopClock) {
+        m_desktopClock->hide();
+        // Later: this may run inside the clock's own menu. A new one reads the position afresh.
+        m_desktopClock->deleteLater();
+        m_desktopClock = nullptr;
+    }
+    m_tray.clock->setText(TrayMenu::kShowClock);
+    m_settings.writeFlag(SettingKeys::kShowClock, false);
+}
+
+void AgentWindow::N12Click()
+{
+    TimeSyncWindow window(m_clock, m_messageBox, std::make_unique<TimedatedTimeSetter>(), this);
+    window.exec();
+}
+
+void AgentWindow::openInFolder(const QString& fileName)
+{
+    const int result = FileOpener::open(QDir(m_programFolder).filePath(fileName));
+    if (!FileOpener::succeeded(result))
+        m_messageBox.showWarning(FileOpener::kFailureCaption, FileOpener::failureText(result));
+}
+
+void AgentWindow::N11Click()
+{
+    openInFolder(kHelpFileName);
+}
+
+void AgentWindow::openMakerPage(const QString& path)
+{
+    const QString server = m_settings.readText(SettingKeys::kPageServer).trimmed();
+    if (server.isEmpty()) {
+        m_messageBox.showInformation(QStringLiteral("没有设置官方网站的地址（config.ini 中 [config] 的 PageServer）。"));
+        return;
+    }
+    FileOpener::openAddress(QUrl(server + path));
+}
+
+void AgentWindow::N4Click()
+{
+    openMakerPage(QStringLiteral("/"));
+}
+
+void AgentWindow::N6Click()
+{
+    openMakerPage(QStringLiteral("/soft/fankui/?6.4.1"));
+}
+
+void AgentWindow::N10Click()
+{
+    openInFolder(QFileInfo(m_updateCheck.updaterPath()).fileName());
+}
+
+void AgentWindow::N7Click()
+{
+    AboutWindow window(m_settings.readText(SettingKeys::kPageServer).trimmed(), this);
+    connect(&window, &AboutWindow::makerPageRequested, this,
+            [this] { openMakerPage(QStringLiteral("/tan/yueshi.html")); });
+    window.exec();
 }

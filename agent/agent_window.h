@@ -1,11 +1,14 @@
 #pragma once
 
 #include "agent_message_box.h"
+#include "desktop_clock.h"
 #include "global_hot_keys.h"
 #include "notices.h"
 #include "settings_file.h"
 #include "tray_menu.h"
+#include "update_check.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -51,6 +54,17 @@ public:
     void N8Click();
     void WMHotKey(GlobalHotKeys::Id id);
 
+    // The desktop clock, the time synchronisation and the help submenu.
+    void N13Click();
+    void N12Click();
+    void N11Click();
+    void N4Click();
+    void N6Click();
+    void N10Click();
+    void N7Click();
+    DesktopClock* desktopClock() const { return m_desktopClock; }
+    UpdateCheck& updateCheck() { return m_updateCheck; }
+
 signals:
     // "退出" was confirmed: the agent ends.
     void quitRequested();
@@ -63,6 +77,10 @@ private:
     void registerHotKeys();
     void react(Notice notice);
     QString configProgramPath() const;
+    void showClock();
+    void hideClock();
+    void openMakerPage(const QString& path);
+    void openInFolder(const QString& fileName);
 
     QString m_programFolder;
     const Clock& m_clock;
@@ -77,4 +95,6 @@ private:
     TimeAnnouncer* m_announcer = nullptr;
     TrayMenu m_tray;
     GlobalHotKeys m_hotKeys;
+    QPointer<DesktopClock> m_desktopClock;
+    UpdateCheck m_updateCheck;
 };

@@ -25,6 +25,11 @@ int open(const QString& path)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath())) ? Opened : NoAssociation;
 }
 
+bool openAddress(const QUrl& address)
+{
+    return address.isValid() && QDesktopServices::openUrl(address);
+}
+
 QString failureText(int result)
 {
     switch (result) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 // Opens a file as the desktop's "open" does: an executable file is started detached, without a
 // shell, so nothing in its path is ever interpreted; any other file goes to the desktop's
@@ -17,6 +18,9 @@ enum Result : int {
 };
 
 int open(const QString& path);
+
+// A web address, with the desktop's opener. False when nothing took it.
+bool openAddress(const QUrl& address);
 
 inline bool succeeded(int result)
 {

@@ -5,7 +5,7 @@ import sys
 
 from e2e_support import *
 
-folder = copy_dist(sys.argv[1])
+folder = copy_dist(sys.argv[1], with_clock=True)  # no config.ini
 os.remove(os.path.join(folder, "yueshi_jk"))
 env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
 launcher = start_atspi()

@@ -10,6 +10,7 @@ import tempfile
 import time
 
 AGENT_NAME = "org.yueshi.Agent"
+CLOCK_OFF = "[config]\nclock=0\n"
 
 
 def fail(message):
@@ -22,8 +23,13 @@ def check(condition, message):
         fail(message)
 
 
-def copy_dist(dist, with_table=True):
+def copy_dist(dist, with_table=True, with_clock=False):
+    """A copy of the dist folder. The desktop clock is off unless asked for: it would be one
+    more window of the agent wherever a test looks for the agent's windows."""
     folder = tempfile.mkdtemp(prefix="yueshi_e2e_")
+    if not with_clock:
+        with open(os.path.join(folder, "config.ini"), "w") as ini:
+            ini.write(CLOCK_OFF)
     for name in os.listdir(dist):
         if name == "data.tdb" and not with_table:
             continue

@@ -100,7 +100,7 @@ folder = copy_dist(sys.argv[1])
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PageServer)
 threading.Thread(target=server.serve_forever, daemon=True).start()
 with open(os.path.join(folder, "config.ini"), "w") as ini:
-    ini.write(f"[config]\nPageServer=http://127.0.0.1:{server.server_port}\n")
+    ini.write(f"{CLOCK_OFF}PageServer=http://127.0.0.1:{server.server_port}\n")
 
 env = os.environ.copy()
 env["QT_QPA_PLATFORM"] = "xcb"

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QMenu>
+#include <QPixmap>
+#include <QTime>
+#include <QTimer>
+#include <QWidget>
+
+class Clock;
+class SettingsFile;
+
+// The analog dial: face, numerals, minute dots, three hands. It paints only when the second
+// shown changes, and not at all while hidden.
+class ClockFace : public QWidget
+{
+    Q_OBJECT
+public:
+    ClockFace(const Clock& clock, QWidget* parent = nullptr);
+
+    QTime shownTime() const { return m_shown; }
+    bool isTicking() const { return m_tick.isActive(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void tick();
+    void paintFace();
+
+    const Clock& m_clock;
+    QTimer m_tick;
+    QTime m_shown;
+    QPixmap m_face; // the still parts, painted once
+};
+
+// The desktop clock: a frameless window beneath ordinary windows, dragged with the left
+// button; its position is kept in config.ini.
+class DesktopClock : public QWidget
+{
+    Q_OBJECT
+public:
+    DesktopClock(const Clock& clock, SettingsFile& settings, QWidget* parent = nullptr);
+
+    // Shows the clock at the stored position, or in view when that lies off every screen.
+    void showAtStoredPosition();
+
+    ClockFace& face() { return *m_face; }
+    QMenu& menu() { return m_menu; }
+
+signals:
+    // "隐藏时钟" in the clock's own menu.
+    void hideRequested();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    SettingsFile& m_settings;
+    ClockFace* m_face;
+    QMenu m_menu;
+    QPoint m_grab; // where the pointer holds the window, in the window
+    bool m_moved = false;
+};

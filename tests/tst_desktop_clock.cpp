@@ -1,0 +1,231 @@
+#include "agent_window.h"
+#include "clock_dial.h"
+#include "desktop_clock.h"
+#include "settings_keys.h"
+#include "test_support.h"
+
+#include <QAction>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestDesktopClock : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    ManualClock m_clock{QDateTime(QDate(2026, 12, 14), QTime(7, 0))};
+    RecordingActions m_actions;
+
+    QString configPath() const { return m_dir.filePath(QStringLiteral("config.ini")); }
+
+    static void send(QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
+    {
+        QMouseEvent event(type, QPointF(at), w.mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(&w, &event);
+    }
+
+private slots:
+    void init()
+    {
+        QFile::remove(configPath());
+        QFile::remove(m_dir.filePath(QStringLiteral("data.tdb")));
+        m_clock.set(QDateTime(QDate(2026, 12, 14), QTime(7, 0)));
+    }
+
+    void handAngles_data()
+    {
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<double>("hour");
+        QTest::addColumn<double>("minute");
+        QTest::addColumn<double>("second");
+        QTest::newRow("noon") << QTime(12, 0) << 0.0 << 0.0 << 0.0;
+        QTest::newRow("3:30:15") << QTime(3, 30, 15) << 105.0 << 180.0 << 90.0;
+        QTest::newRow("15:30") << QTime(15, 30) << 105.0 << 180.0 << 0.0;
+        // The second hand steps: no sweep within the second.
+        QTest::newRow("fraction") << QTime(9, 45, 59, 900) << 292.5 << 270.0 << 354.0;
+    }
+
+    void handAngles()
+    {
+        QFETCH(QTime, time);
+        QFETCH(double, hour);
+        QFETCH(double, minute);
+        QFETCH(double, second);
+        QCOMPARE(ClockDial::hourAngle(time), hour);
+        QCOMPARE(ClockDial::minuteAngle(time), minute);
+        QCOMPARE(ClockDial::secondAngle(time), second);
+    }
+
+    void handsRunFromBehindTheCentre()
+    {
+        const QLineF second = ClockDial::handLine(QPointF(64, 64), 90, ClockDial::kSecondHand);
+        QCOMPARE(second.p1(), QPointF(53, 64));
+        QCOMPARE(second.p2(), QPointF(102, 64));
+        const QLineF minute = ClockDial::handLine(QPointF(64, 64), 0, ClockDial::kMinuteHand);
+        QCOMPARE(minute.p1().y(), 70.0);
+        QCOMPARE(minute.p2().y(), 32.0);
+    }
+
+    void positionKeptInView_data()
+    {
+        QTest::addColumn<QPoint>("stored");
+        QTest::addColumn<QPoint>("placed");
+        // Two screens side by side; the first is the primary.
+        QTest::newRow("first start") << QPoint(800, 50) << QPoint(800, 50);
+        QTest::newRow("on the second screen") << QPoint(2500, 900) << QPoint(2500, 900);
+        QTest::newRow("partly off the edge") << QPoint(-60, -60) << QPoint(-60, -60);
+        QTest::newRow("far left") << QPoint(-5000, 300) << QPoint(0, 300);
+        QTest::newRow("below everything") << QPoint(700, 4000) << QPoint(700, 1080 - 124);
+        QTest::newRow("far right") << QPoint(9000, -900) << QPoint(1920 - 124, 0);
+    }
+
+    void positionKeptInView()
+    {
+        QFETCH(QPoint, stored);
+        QFETCH(QPoint, placed);
+        const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 2560, 1440)};
+        QCOMPARE(ClockDial::keepInView(stored, QSize(124, 124), screens, screens.first()), placed);
+    }
+
+    void firstStartShowsTheClock()
+    {
+        createPlanTableFile(m_dir.filePath(QStringLiteral("data.tdb")));
+        AgentWindow window(m_dir.path(), m_clock);
+        QVERIFY(window.start(m_actions));
+        DesktopClock* clock = window.desktopClock();
+        QVERIFY(clock);
+        QVERIFY(clock->isVisible());
+        QCOMPARE(clock->size(), QSize(124, 124));
+        QVERIFY(clock->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(clock->windowFlags() & Qt::WindowStaysOnBottomHint);
+        QCOMPARE(clock->windowFlags() & Qt::WindowType_Mask, Qt::Tool); // no taskbar button
+        QCOMPARE(window.tray().clock->text(), QStringLiteral("隐藏时钟"));
+        // At 800, 50 where the screen has room for it.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(clock->pos(), ClockDial::keepInView({800, 50}, {124, 124}, {screen}, screen));
+    }
+
+    void dragMovesAndStoresThePosition()
+    {
+        SettingsFile settings(configPath());
+        settings.writeNumber(SettingKeys::kClockLeft, 100);
+        settings.writeNumber(SettingKeys::kClockTop, 60);
+        DesktopClock clock(m_clock, settings);
+        clock.showAtStoredPosition();
+        QCOMPARE(clock.pos(), QPoint(100, 60));
+
+        send(clock, QEvent::MouseButtonPress, {50, 50}, Qt::LeftButton, Qt::LeftButton);
+        send(clock, QEvent::MouseMove, {65, 55}, Qt::NoButton, Qt::LeftButton);
+        // The window moved under the pointer: the second step is relative to its new place.
+        send(clock, QEvent::MouseMove, {65, 55}, Qt::NoButton, Qt::LeftButton);
+        send(clock, QEvent::MouseButtonRelease, {65, 55}, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(clock.pos(), QPoint(130, 70));
+        QCOMPARE(settings.readNumber(SettingKeys::kClockLeft), 130);
+        QCOMPARE(settings.readNumber(SettingKeys::kClockTop), 70);
+    }
+
+    void rightButtonOpensTheMenuWithoutMoving()
+    {
+        SettingsFile settings(configPath());
+        DesktopClock clock(m_clock, settings);
+        clock.showAtStoredPosition();
+        const QPoint before = clock.pos();
+        send(clock, QEvent::MouseButtonPress, {50, 50}, Qt::RightButton, Qt::RightButton);
+        send(clock, QEvent::MouseMove, {80, 70}, Qt::NoButton, Qt::RightButton);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(80, 70), clock.mapToGlobal(QPoint(80, 70)));
+        QCoreApplication::sendEvent(&clock, &menuEvent);
+        send(clock, QEvent::MouseButtonRelease, {80, 70}, Qt::RightButton, Qt::NoButton);
+        QTRY_VERIFY(clock.menu().isVisible());
+        QCOMPARE(clock.pos(), before);
+        QVERIFY(!QFile::exists(configPath()));
+        clock.menu().close();
+    }
+
+    void hidingAndShowingAgainUsesTheLastPosition()
+    {
+        createPlanTableFile(m_dir.filePath(QStringLiteral("data.tdb")));
+        SettingsFile settings(configPath());
+        settings.writeNumber(SettingKeys::kClockLeft, 40);
+        settings.writeNumber(SettingKeys::kClockTop, 30);
+        AgentWindow window(m_dir.path(), m_clock);
+        QVERIFY(window.start(m_actions));
+        QPointer<DesktopClock> first = window.desktopClock();
+        QVERIFY(first);
+
+        // The clock's own menu.
+        first->menu().actions().first()->trigger();
+        QVERIFY(!window.desktopClock());
+        QTRY_VERIFY(!first); // released, not only hidden
+        QCOMPARE(window.tray().clock->text(), QStringLiteral("显示时钟"));
+        QCOMPARE(settings.readFlag(SettingKeys::kShowClock), false);
+
+        settings.writeNumber(SettingKeys::kClockLeft, 200);
+        window.tray().clock->trigger();
+        QVERIFY(window.desktopClock() && window.desktopClock()->isVisible());
+        QCOMPARE(window.desktopClock()->pos(), QPoint(200, 30));
+        QCOMPARE(window.tray().clock->text(), QStringLiteral("隐藏时钟"));
+        QCOMPARE(settings.readFlag(SettingKeys::kShowClock), true);
+
+        window.tray().clock->trigger();
+        QVERIFY(!window.desktopClock());
+        QCOMPARE(settings.readFlag(SettingKeys::kShowClock), false);
+    }
+
+    void startWithClockOffShowsNone()
+    {
+        createPlanTableFile(m_dir.filePath(QStringLiteral("data.tdb")));
+        SettingsFile(configPath()).writeFlag(SettingKeys::kShowClock, false);
+        AgentWindow window(m_dir.path(), m_clock);
+        QVERIFY(window.start(m_actions));
+        QVERIFY(!window.desktopClock());
+        QCOMPARE(window.tray().clock->text(), QStringLiteral("显示时钟"));
+    }
+
+    void positionOffEveryScreenIsBroughtBack()
+    {
+        SettingsFile settings(configPath());
+        settings.writeNumber(SettingKeys::kClockLeft, -5000);
+        settings.writeNumber(SettingKeys::kClockTop, 20000);
+        DesktopClock clock(m_clock, settings);
+        clock.showAtStoredPosition();
+        QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(clock.geometry()));
+        // Moved into view, not forgotten: the file keeps what the user stored.
+        QCOMPARE(settings.readNumber(SettingKeys::kClockLeft), -5000);
+    }
+
+    // The face follows the clock second by second and stops waking when hidden.
+    void faceStepsWithTheSecondAndSleepsWhenHidden()
+    {
+        SettingsFile settings(configPath());
+        m_clock.set(QDateTime(QDate(2026, 12, 14), QTime(9, 15, 7, 400)));
+        DesktopClock clock(m_clock, settings);
+        clock.showAtStoredPosition();
+        QCOMPARE(clock.face().shownTime(), QTime(9, 15, 7));
+        QVERIFY(clock.face().isTicking());
+        m_clock.advanceSeconds(1);
+        QTRY_COMPARE(clock.face().shownTime(), QTime(9, 15, 8));
+        clock.hide();
+        QVERIFY(!clock.face().isTicking());
+    }
+
+    void failedWriteWhileDraggingIsReported()
+    {
+        // A folder in the file's place: the write is refused.
+        QDir(m_dir.path()).mkdir(QStringLiteral("blocked"));
+        SettingsFile settings(m_dir.filePath(QStringLiteral("blocked")));
+        DesktopClock clock(m_clock, settings);
+        clock.move(10, 10);
+        clock.show();
+        send(clock, QEvent::MouseButtonPress, {50, 50}, Qt::LeftButton, Qt::LeftButton);
+        send(clock, QEvent::MouseMove, {60, 50}, Qt::NoButton, Qt::LeftButton);
+        QVERIFY_THROWS_EXCEPTION(SettingsError,
+                                 send(clock, QEvent::MouseButtonRelease, {60, 50}, Qt::LeftButton, Qt::NoButton));
+    }
+};
+
+QTEST_MAIN(TestDesktopClock)
+#include "tst_desktop_clock.moc"
