@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bar_levels.h"
+#include "spectrum_levels.h"
 
 #include <QImage>
 #include <QTimer>

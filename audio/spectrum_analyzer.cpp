@@ -1,4 +1,4 @@
-#include "fft_analyzer.h"
+#include "spectrum_analyzer.h"
 
 #include <kiss_fftr.h>
 

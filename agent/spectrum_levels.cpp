@@ -1,4 +1,4 @@
-#include "bar_levels.h"
+#include "spectrum_levels.h"
 
 #include <algorithm>
 #include <cmath>
