@@ -12,9 +12,7 @@ from e2e_support import *
 check("DISPLAY" in os.environ, "needs an X server (run under xvfb-run)")
 folder = copy_dist(sys.argv[1])
 recording = os.path.join(folder, "monitor.wav")
-# Attached before anything plays: the null sink hands out sound in large blocks otherwise.
-recorder = subprocess.Popen(["parecord", "--device=ci_null.monitor", "--latency-msec=20",
-                             "--file-format=wav", recording])
+recorder = start_sink_recorder(recording)
 env = os.environ.copy()
 env["QT_QPA_PLATFORM"] = "xcb"
 env["QTWEBENGINE_CHROMIUM_FLAGS"] = "--disable-gpu"
@@ -44,7 +42,5 @@ finally:
     recorder.terminate()
     recorder.wait(5)
 
-stats = subprocess.run(["sox", recording, "-n", "stats"], capture_output=True, text=True).stderr
-peak = [line for line in stats.splitlines() if line.startswith("Pk lev dB")]
-check(peak and float(peak[0].split()[3]) > -30, "the recording is silent:\n" + stats)
+check(sink_peak_db(recording) > -30, "the recording is silent")
 print("1 passed, 0 failed")

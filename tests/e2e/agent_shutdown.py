@@ -25,8 +25,7 @@ def run(mode):
     bus, address = start_system_bus(folder)
     logind, log_path = start_fake_logind(folder, address, mode)
     recording = os.path.join(folder, "monitor.wav")
-    recorder = subprocess.Popen(["parecord", "--device=ci_null.monitor", "--latency-msec=20",
-                                 "--file-format=wav", recording])
+    recorder = start_sink_recorder(recording)
     env = os.environ.copy()
     env["QT_QPA_PLATFORM"] = "xcb"
     env["DBUS_SYSTEM_BUS_ADDRESS"] = address

@@ -80,8 +80,7 @@ try:
     subprocess.run(["xdotool", "windowfocus", "--sync", visible("提示")[0], "key", "Return"], check=True)
 
     recording = os.path.join(folder, "monitor.wav")
-    recorder = subprocess.Popen(["parecord", "--device=ci_null.monitor", "--latency-msec=20",
-                                 "--file-format=wav", recording])
+    recorder = start_sink_recorder(recording)
     time.sleep(0.5)
     key("ctrl+F5")
     time.sleep(3)  # the spoken time lasts about three seconds

@@ -247,6 +247,13 @@ def power_off_calls(log_path):
     return calls
 
 
+def start_sink_recorder(recording):
+    """Records the null sink's monitor into a WAV file. Start it before anything plays: the
+    null sink hands out sound in large blocks otherwise."""
+    return subprocess.Popen(["parecord", "--device=ci_null.monitor", "--latency-msec=20",
+                             "--file-format=wav", recording])
+
+
 def sink_peak_db(recording):
     """The peak level of a recording of the null sink's monitor, in dB."""
     stats = subprocess.run(["sox", recording, "-n", "stats"], capture_output=True, text=True).stderr
