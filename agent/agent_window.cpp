@@ -1,6 +1,7 @@
 #include "agent_window.h"
 
 #include "about_window.h"
+#include "data_location.h"
 #include "desktop_clock.h"
 #include "file_opener.h"
 #include "plan_scheduler.h"
@@ -14,14 +15,18 @@
 #include <QFileInfo>
 
 namespace {
-const QString kSettingsFileName = QStringLiteral("config.ini");
-const QString kTableFileName = QStringLiteral("data.tdb");
 const QString kHelpFileName = QStringLiteral("帮助文档.txt");
 } // namespace
 
 AgentWindow::AgentWindow(const QString& programFolder, const Clock& clock, QWidget* parent)
-    : QWidget(parent), m_programFolder(programFolder), m_clock(clock),
-      m_messageBox(this), m_settings(QDir(programFolder).filePath(kSettingsFileName)),
+    : AgentWindow(programFolder, programFolder, clock, parent)
+{
+}
+
+AgentWindow::AgentWindow(const QString& programFolder, const QString& dataFolder,
+                         const Clock& clock, QWidget* parent)
+    : QWidget(parent), m_programFolder(programFolder), m_dataFolder(dataFolder), m_clock(clock),
+      m_messageBox(this), m_settings(QDir(dataFolder).filePath(DataLocation::kSettingsFileName)),
       m_updateCheck(m_settings, clock, programFolder)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -61,7 +66,8 @@ bool AgentWindow::start(PlanActions& actions)
     connect(m_notices, &NoticeListener::noticeReceived, this, &AgentWindow::handleNotice);
 
     try {
-        m_table = std::make_unique<PlanTable>(QDir(m_programFolder).filePath(kTableFileName));
+        m_table =
+            std::make_unique<PlanTable>(QDir(m_dataFolder).filePath(DataLocation::kTableFileName));
         m_scheduler = std::make_unique<PlanScheduler>(*m_table, m_settings, m_clock, actions);
         const auto report = [this](const QString& message) { m_messageBox.showError(message); };
         connect(m_scheduler.get(), &PlanScheduler::scanFailed, this, report);

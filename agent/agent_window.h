@@ -26,6 +26,9 @@ class AgentWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // config.ini and data.tdb in dataFolder; the first form keeps them beside the programs.
+    AgentWindow(const QString& programFolder, const QString& dataFolder, const Clock& clock,
+                QWidget* parent = nullptr);
     AgentWindow(const QString& programFolder, const Clock& clock, QWidget* parent = nullptr);
     ~AgentWindow() override;
 
@@ -83,6 +86,7 @@ private:
     void openInFolder(const QString& fileName);
 
     QString m_programFolder;
+    QString m_dataFolder;
     const Clock& m_clock;
     AgentMessageBox m_messageBox;
     SettingsFile m_settings;

@@ -4,6 +4,7 @@
 #include "audio_channel.h"
 #include "chinese_translations.h"
 #include "clock.h"
+#include "data_location.h"
 #include "desktop_balloon.h"
 #include "notices.h"
 #include "power_off.h"
@@ -13,6 +14,7 @@
 #include "voice_sequence.h"
 
 #include <QDir>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
@@ -22,6 +24,7 @@ int main(int argc, char* argv[])
     // program by its WM_CLASS and desktop file name.
     app.setDesktopFileName(kAgentExecutable);
     app.setQuitOnLastWindowClosed(false);
+    app.setWindowIcon(QIcon(QStringLiteral(":/agent/icons/yueshi.svg")));
 
     // Another agent holds the name: it runs the plans, this one leaves without a word.
     if (!claimAgentName())
@@ -30,7 +33,8 @@ int main(int argc, char* argv[])
     installChineseTranslations(app);
 
     SystemClock clock;
-    AgentWindow window(QCoreApplication::applicationDirPath(), clock);
+    const QString folder = QCoreApplication::applicationDirPath();
+    AgentWindow window(folder, DataLocation::dataFolder(folder), clock);
     AudioChannel musicChannel;
     ReminderWindow reminderWindow(musicChannel, window.settings(),
                                   [&window] { return window.ringInterval(); },

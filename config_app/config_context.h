@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config_message_box.h"
+#include "data_location.h"
 #include "notices.h"
 #include "plan_table.h"
 #include "settings_file.h"
@@ -13,13 +14,15 @@
 class Clock;
 class SoundPlayer;
 
-// What the pages of the main window share: the program's folder, its clock, config.ini, the
-// plan table, the message dialog and the listen channel.
+// What the pages of the main window share: the program's folder, the folder of config.ini and
+// the plan table (see DataLocation), its clock, config.ini, the plan table, the message dialog
+// and the listen channel.
 struct ConfigContext
 {
-    ConfigContext(const QString& folder, const Clock& clock, ConfigMessageBox& messages, SoundPlayer& preview)
-        : programFolder(folder), clock(clock),
-          settings(QDir(folder).filePath(QStringLiteral("config.ini"))), messages(messages), preview(preview)
+    ConfigContext(const QString& folder, const QString& dataFolder, const Clock& clock, ConfigMessageBox& messages,
+                  SoundPlayer& preview)
+        : programFolder(folder), dataFolder(dataFolder), clock(clock),
+          settings(QDir(dataFolder).filePath(DataLocation::kSettingsFileName)), messages(messages), preview(preview)
     {
     }
 
@@ -31,6 +34,7 @@ struct ConfigContext
     }
 
     QString programFolder;
+    QString dataFolder;
     const Clock& clock;
     SettingsFile settings;
     ConfigMessageBox& messages;

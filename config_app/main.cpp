@@ -3,12 +3,14 @@
 #include "clock.h"
 #include "config_application.h"
 #include "config_service.h"
+#include "data_location.h"
 #include "main_window.h"
 #include "notices.h"
 #include "skin.h"
 
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 
 
 int main(int argc, char* argv[])
@@ -17,6 +19,7 @@ int main(int argc, char* argv[])
     app.setApplicationName(kConfigExecutable);
     // No application display name: Qt would append it to every title.
     app.setDesktopFileName(kConfigExecutable);
+    app.setWindowIcon(QIcon(QStringLiteral(":/config/icons/yueshi.svg")));
     installChineseTranslations(app);
 
     const QString folder = QCoreApplication::applicationDirPath();
@@ -32,7 +35,7 @@ int main(int argc, char* argv[])
     SystemClock clock;
     AudioChannel preview; // PreviewChannel of the listen buttons
     AudioChannel guide;   // the tab strip's click, apart so it never stops a preview
-    MainWindow window(folder, clock, preview);
+    MainWindow window(folder, DataLocation::dataFolder(folder), clock, preview);
     window.setGuideSound(guide);
     if (!window.start())
         return 1;

@@ -37,7 +37,13 @@ QIcon tabIcon(const QString& name)
 } // namespace
 
 MainWindow::MainWindow(const QString& programFolder, const Clock& clock, SoundPlayer& preview, QWidget* parent)
-    : QWidget(parent), m_message1(this), m_context(programFolder, clock, m_message1, preview),
+    : MainWindow(programFolder, programFolder, clock, preview, parent)
+{
+}
+
+MainWindow::MainWindow(const QString& programFolder, const QString& dataFolder, const Clock& clock,
+                       SoundPlayer& preview, QWidget* parent)
+    : QWidget(parent), m_message1(this), m_context(programFolder, dataFolder, clock, m_message1, preview),
       m_pages(new PageControl(this)), m_home(new HomePage(m_pages)), m_alarm(new AlarmPage(m_context, m_pages)),
       m_shutdown(new ShutdownPage(m_context, m_pages)), m_launch(new LaunchPage(m_context, m_pages)),
       m_countdown(new CountdownPage(m_context, m_pages)), m_stopwatch(new StopwatchPage(clock, m_pages)),
@@ -138,7 +144,7 @@ bool MainWindow::start()
         m_guide->open(QStringLiteral(":/config/guide.wav"));
 
     try {
-        m_context.table = std::make_unique<PlanTable>(QDir(m_context.programFolder).filePath(QStringLiteral("data.tdb")));
+        m_context.table = std::make_unique<PlanTable>(QDir(m_context.dataFolder).filePath(DataLocation::kTableFileName));
         reloadPlanLists();
     } catch (const PlanTableError&) {
         m_message1.plain(QMessageBox::Warning, QStringLiteral("程序终止"),

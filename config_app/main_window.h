@@ -28,6 +28,9 @@ class MainWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // config.ini and data.tdb in dataFolder; the first form keeps them beside the programs.
+    MainWindow(const QString& programFolder, const QString& dataFolder, const Clock& clock, SoundPlayer& preview,
+               QWidget* parent = nullptr);
     MainWindow(const QString& programFolder, const Clock& clock, SoundPlayer& preview, QWidget* parent = nullptr);
     ~MainWindow() override;
 

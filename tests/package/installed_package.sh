@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The package as a user gets it: built, validated, installed with apt-get, the installed agent
+# run by an ordinary account firing a plan from ~/.local/share/yueshi, then removed with the
+# user's data left in place. Needs root (CI runs as root); skipped otherwise. Safe to re-run:
+# a package or test account left by an earlier run is removed first.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+version=6.4.1
+deb=$build/yueshi_${version}_$(dpkg --print-architecture).deb
+user=yueshi-pkgtest
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: installing the package needs root (CI runs as root)"
+  exit 77
+fi
+export DEBIAN_FRONTEND=noninteractive
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+remove_package() { if dpkg -s yueshi >/dev/null 2>&1; then apt-get remove -y -q yueshi >/dev/null; fi; }
+remove_user() { if id "$user" >/dev/null 2>&1; then userdel -r "$user" 2>/dev/null || userdel "$user"; fi; }
+work=$(mktemp -d)
+cleanup() {
+  remove_package
+  remove_user
+  rm -rf "$work"
+}
+trap cleanup EXIT
+remove_package
+remove_user
+
+cmake --build "$build" --target package >/dev/null
+[ -f "$deb" ] || fail "no package at $deb"
+
+# Contents and metadata.
+dpkg-deb -c "$deb" | awk '{ print $1, $6, $7, $8 }' >"$work/contents"
+for path in ./usr/lib/yueshi/yueshi ./usr/lib/yueshi/yueshi_jk ./usr/lib/yueshi/yueshi_page \
+    ./usr/lib/yueshi/data.tdb ./usr/lib/yueshi/sound/爱的纪念.mp3 \
+    ./usr/share/applications/yueshi.desktop ./usr/share/metainfo/org.yueshi.Yueshi.metainfo.xml \
+    ./usr/share/icons/hicolor/scalable/apps/yueshi.svg ./usr/share/icons/hicolor/48x48/apps/yueshi.png \
+    ./usr/share/doc/yueshi/copyright; do
+  grep -q " $path\( \|$\)" "$work/contents" || fail "$path is not in the package"
+done
+if [ -f "$build/dist/帮助文档.txt" ]; then
+  grep -q " ./usr/lib/yueshi/帮助文档.txt$" "$work/contents" || fail "the help text is not in the package"
+fi
+grep -q "^lrwxrwxrwx ./usr/bin/yueshi -> ../lib/yueshi/yueshi$" "$work/contents" || fail "no /usr/bin/yueshi link"
+grep -q "^lrwxrwxrwx ./usr/bin/yueshi_jk -> ../lib/yueshi/yueshi_jk$" "$work/contents" || fail "no /usr/bin/yueshi_jk link"
+! grep -q "config\.ini" "$work/contents" || fail "the package carries a config.ini"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version is not $version"
+dpkg-deb -f "$deb" Depends | grep -q "libqt6core6" || fail "dependencies were not computed from the binaries"
+
+dpkg-deb -x "$deb" "$work/root"
+desktop-file-validate "$work/root/usr/share/applications/yueshi.desktop"
+# No network here: the screenshot's address is not fetched.
+appstreamcli validate --no-net "$work/root/usr/share/metainfo/org.yueshi.Yueshi.metainfo.xml"
+lintian --fail-on error "$deb"
+sqlite3 "$work/root/usr/lib/yueshi/data.tdb" "SELECT COUNT(*) FROM myproject" | grep -qx 0 \
+  || fail "the shipped plan table is not empty"
+
+apt-get install -y -q "$deb" >/dev/null
+[ "$(readlink -f /usr/bin/yueshi_jk)" = /usr/lib/yueshi/yueshi_jk ] || fail "yueshi_jk is not on the path"
+
+# An ordinary account, started from a clean environment as a desktop session would.
+useradd --create-home --home-dir "$work/home" --shell /bin/bash "$user"
+chmod 755 "$work"
+home=$work/home
+cat >"$home/fired.sh" <<'SCRIPT'
+#!/bin/sh
+echo fired >> "$HOME/fired.txt"
+SCRIPT
+chmod 755 "$home/fired.sh"
+cp "$(dirname "$0")/installed_agent_session.sh" "$home/session.sh"
+chown -R "$user:" "$home"
+runuser -u "$user" -- env -i HOME="$home" USER="$user" PATH=/usr/bin:/bin TZ="${TZ:-Asia/Shanghai}" \
+  LANG=C.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- bash "$home/session.sh" \
+  || fail "the installed agent did not fire the plan"
+
+data=$home/.local/share/yueshi
+[ ! -e /usr/lib/yueshi/config.ini ] || fail "the agent wrote beside the installed programs"
+apt-get remove -y -q yueshi >/dev/null
+[ ! -e /usr/lib/yueshi/yueshi_jk ] || fail "the package was not removed"
+[ "$(sqlite3 "$data/data.tdb" "SELECT 路径 FROM myproject WHERE 备注='每天'")" = "$home/fired.sh" ] \
+  || fail "the user's plans did not survive removing the package"
+echo "1 passed, 0 failed"
