@@ -41,9 +41,6 @@ for path in ./usr/lib/yueshi/yueshi ./usr/lib/yueshi/yueshi_jk ./usr/lib/yueshi/
     ./usr/share/doc/yueshi/copyright; do
   grep -q " $path\( \|$\)" "$work/contents" || fail "$path is not in the package"
 done
-if [ -f "$build/dist/帮助文档.txt" ]; then
-  grep -q " ./usr/lib/yueshi/帮助文档.txt$" "$work/contents" || fail "the help text is not in the package"
-fi
 grep -q "^lrwxrwxrwx ./usr/bin/yueshi -> ../lib/yueshi/yueshi$" "$work/contents" || fail "no /usr/bin/yueshi link"
 grep -q "^lrwxrwxrwx ./usr/bin/yueshi_jk -> ../lib/yueshi/yueshi_jk$" "$work/contents" || fail "no /usr/bin/yueshi_jk link"
 ! grep -q "config\.ini" "$work/contents" || fail "the package carries a config.ini"
@@ -51,6 +48,8 @@ grep -q "^lrwxrwxrwx ./usr/bin/yueshi_jk -> ../lib/yueshi/yueshi_jk$" "$work/con
 dpkg-deb -f "$deb" Depends | grep -q "libqt6core6" || fail "dependencies were not computed from the binaries"
 
 dpkg-deb -x "$deb" "$work/root"
+# Looked for in the unpacked tree: listings escape non-ASCII names in some locales.
+[ -f "$work/root/usr/lib/yueshi/帮助文档.txt" ] || fail "the help text is not in the package"
 desktop-file-validate "$work/root/usr/share/applications/yueshi.desktop"
 # No network here: the screenshot's address is not fetched.
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/org.yueshi.Yueshi.metainfo.xml"
