@@ -42,7 +42,7 @@ struct Planned
 
 class LatencyActions final : public PlanActions
 {
-public:
+  public:
     LatencyActions(const Clock& clock, QHash<QString, Planned>& planned)
         : m_clock(clock), m_planned(planned)
     {
@@ -61,7 +61,7 @@ public:
     void openFile(const QString&) override {}
     void startShutdown(int, const QString&, const QString&) override {}
 
-private:
+  private:
     const Clock& m_clock;
     QHash<QString, Planned>& m_planned;
 };
@@ -169,8 +169,9 @@ int main(int argc, char* argv[])
     for (double value : quiet)
         reportValue(out, QStringLiteral("firing, quiet: due second to action"), "ms", goal, value);
     for (double value : stalled)
-        reportValue(out, QStringLiteral("firing, thread busy 1.5 s across the due second: due "
-                                        "second to action (late by design)"),
+        reportValue(out,
+                    QStringLiteral("firing, thread busy 1.5 s across the due second: due "
+                                   "second to action (late by design)"),
                     "ms", "-", value);
     for (double value : afterStall)
         reportValue(out, QStringLiteral("the same: end of the stall to action"), "ms", goal, value);

@@ -37,7 +37,15 @@ const QDate kDay(2026, 12, 14);
 const QTime kFirstTick(20, 0);
 constexpr int kRounds = 40;
 
-enum Case { Empty, NoneDue, SeveralKinds, Workdays, OneOffs, kCases };
+enum Case
+{
+    Empty,
+    NoneDue,
+    SeveralKinds,
+    Workdays,
+    OneOffs,
+    kCases
+};
 
 struct CaseInfo
 {
@@ -66,7 +74,8 @@ void fill(const QString& path, int rows)
         db.open();
         db.transaction();
         QSqlQuery insert(db);
-        insert.prepare(QStringLiteral(R"(INSERT INTO myproject ("类型", "星期", "日期", "时间", "路径", "内容", "备注") VALUES (?, ?, ?, ?, ?, ?, ?))"));
+        insert.prepare(QStringLiteral(
+            R"(INSERT INTO myproject ("类型", "星期", "日期", "时间", "路径", "内容", "备注") VALUES (?, ?, ?, ?, ?, ?, ?))"));
         for (int i = 0; i < rows; ++i) {
             const QTime time = QTime(0, 0).addSecs(random.bounded(20 * 3600));
             const QString kind = kinds[i % kinds.size()];
@@ -100,11 +109,10 @@ void addMeasuredRows(PlanTable& table)
         const QString at = TimeTexts::timeText(kFirstTick.addSecs(k));
         auto add = [&](const QString& kind, const QString& period, const QString& date = kNone,
                        const QString& weekday = kNone) {
-            table.append(makeRecord(kind, period, at, date, weekday,
-                                    kind == kLaunch ? QStringLiteral("/bin/true")
-                                                    : QStringLiteral("/music/a.mp3"),
-                                    kind == kShutdown ? QStringLiteral("30")
-                                                      : QStringLiteral("提醒")));
+            table.append(makeRecord(
+                kind, period, at, date, weekday,
+                kind == kLaunch ? QStringLiteral("/bin/true") : QStringLiteral("/music/a.mp3"),
+                kind == kShutdown ? QStringLiteral("30") : QStringLiteral("提醒")));
         };
         switch (k % kCases) {
         case NoneDue:
@@ -147,7 +155,8 @@ void writeSettings(SettingsFile& settings)
     const QStringList& names = SettingsValues::workdayNames();
     for (const QString& name : names) {
         const bool weekend = name == QStringLiteral("星期六") || name == QStringLiteral("星期日");
-        settings.writeText(SettingKeys::workday(name), weekend ? QStringLiteral("0") : QStringLiteral("1"));
+        settings.writeText(SettingKeys::workday(name),
+                           weekend ? QStringLiteral("0") : QStringLiteral("1"));
     }
     settings.writeNumber(QStringLiteral("config"), QStringLiteral("NaoLingJianGe"), 5);
     settings.writeText(QStringLiteral("config"), QStringLiteral("PageServer"), QString());
@@ -203,7 +212,9 @@ int main(int argc, char* argv[])
                        .arg(percentile(ms[c], 99), 0, 'f', 4)
                        .arg(fired[c]);
             for (double value : ms[c])
-                reportValue(out, QStringLiteral("scan tick, %1 rows: %2").arg(size, QString::fromUtf8(info.name)),
+                reportValue(out,
+                            QStringLiteral("scan tick, %1 rows: %2")
+                                .arg(size, QString::fromUtf8(info.name)),
                             QStringLiteral("ms"), QString::fromUtf8(info.goal), value);
             if (fired[c] != info.firings * kRounds)
                 failures << QStringLiteral("%1 rows, %2: %3 firings, expected %4")
