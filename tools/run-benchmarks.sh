@@ -9,7 +9,7 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-usage() { sed -n 's/^# \{0,1\}//; 7,9p' "$0" >&2; }
+usage() { sed -n '6,8s/^# \{0,1\}//p' "$0" >&2; }
 
 runs_override=
 while getopts n:h opt; do
