@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The agent's idle cost: CPU time and resident memory of yueshi_jk over a period with
-# 10,000 plans of all kinds in its table, measured from /proc. The plans are one-off rows of
-# a day long past, spread over every hour, minute and second, so the agent wakes for their
-# seconds but none is due; one launch row in the middle of the period must fire, or the
-# agent was not scanning and the run fails.
+# The agent's idle cost, measured from /proc: CPU time and memory of yueshi_jk over a period
+# with 10,000 plans of all four kinds in its table. The plans are one-off rows (countdowns are
+# one-off by nature) of a day long past, spread evenly over the day, one every 8.64 s, so the
+# agent has seconds to wake for in every minute but finds none of those rows due. One launch
+# row falls due in the middle of the period: if it has not fired (and so been deleted) by the
+# end, the agent was not scanning and the run fails.
 # Usage: bench/agent_idle.sh [dist folder] [seconds]
 set -euo pipefail
 dist=${1:-build/dist}
@@ -12,35 +13,72 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
   exec dbus-run-session -- "$0" "$@"
 fi
 work=$(mktemp -d)
+pid=
+cleanup() {
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAILED: $*"
+  exit 1
+}
+
 cp -r "$dist"/. "$work"/
 sqlite3 "$work/data.tdb" "
-WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999)
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999),
+     t(i, s) AS (SELECT i, i * 86400 / 10000 FROM n)
 INSERT INTO myproject (类型, 星期, 日期, 时间, 路径, 内容, 备注)
 SELECT CASE i % 4 WHEN 0 THEN '提醒' WHEN 1 THEN '程序' WHEN 2 THEN '关机' ELSE '倒计时' END,
-       '一', '2000-1-1', (i % 24) || ':' || printf('%02d', i % 60) || ':' || printf('%02d', (i / 60) % 60),
-       '/music/a.mp3', '30',
+       '无', '2000-1-1', (s / 3600) || ':' || printf('%02d:%02d', s / 60 % 60, s % 60),
+       CASE i % 4 WHEN 1 THEN '/bin/true' ELSE '/music/a.mp3' END,
+       CASE i % 4 WHEN 2 THEN '30' ELSE '提醒' END,
        CASE i % 4 WHEN 3 THEN '无' ELSE '一次' END
-FROM n;"
+FROM t;"
 due=$(date -d "+$((seconds / 2 + 3)) seconds" '+%Y-%-m-%-d %-H:%M:%S')
 sqlite3 "$work/data.tdb" "INSERT INTO myproject (类型, 星期, 日期, 时间, 路径, 内容, 备注)
   VALUES ('程序', '无', '${due% *}', '${due#* }', '/bin/true', '无', '一次');"
+
 QT_QPA_PLATFORM=offscreen "$work/yueshi_jk" >/dev/null 2>&1 &
 pid=$!
 sleep 3
-[ -d /proc/$pid ] || { echo "FAILED: the agent did not start" >&2; exit 1; }
-ticks=$(getconf CLK_TCK)
-cpu_before=$(awk '{print $14 + $15}' /proc/$pid/stat)
+[ -d "/proc/$pid" ] || fail "the agent did not start"
+
+# CPU in clock ticks, as system monitors show it (user and system time of all threads, ended
+# ones included), and the run time the scheduler counted in nanoseconds, summed over threads.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+run_ns() { cat /proc/"$pid"/task/*/schedstat | awk '{s += $1} END {print s}'; }
+switches() { cat /proc/"$pid"/task/*/status | awk '/ctxt_switches/ {s += $2} END {print s}'; }
+ticks_before=$(cpu_ticks)
+ns_before=$(run_ns)
+switches_before=$(switches)
 sleep "$seconds"
-cpu_after=$(awk '{print $14 + $15}' /proc/$pid/stat)
-rss_kb=$(awk '/VmRSS/ {print $2}' /proc/$pid/status)
-anon_kb=$(awk '/RssAnon/ {print $2}' /proc/$pid/status)
-fired=$(sqlite3 -cmd ".timeout 5000" "$work/data.tdb" "SELECT COUNT(*) FROM myproject WHERE 路径='/bin/true'")
-kill $pid
-wait $pid 2>/dev/null || true
-rm -rf "$work"
-if [ "$fired" != 0 ]; then
-  echo "FAILED: the launch row due at $due did not fire: the agent was not scanning" >&2
-  exit 1
-fi
-awk -v c=$((cpu_after - cpu_before)) -v t="$ticks" -v s="$seconds" -v r="$rss_kb" -v a="$anon_kb" 'BEGIN {
-  printf "agent idle over %d s: CPU %.3f %% of one core, resident %.1f MB (private anonymous %.1f MB)\n", s, 100 * c / t / s, r / 1024, a / 1024 }'
+[ -d "/proc/$pid" ] || fail "the agent ended during the measurement"
+ticks_after=$(cpu_ticks)
+ns_after=$(run_ns)
+switches_after=$(switches)
+status_kb() { awk -v key="$1:" '$1 == key {print $2}' "/proc/$pid/status"; }
+rss_kb=$(status_kb VmRSS)
+anon_kb=$(status_kb RssAnon)
+file_kb=$(status_kb RssFile)
+shmem_kb=$(status_kb RssShmem)
+pss_kb=$(awk '$1 == "Pss:" {print $2}' "/proc/$pid/smaps_rollup")
+left=$(sqlite3 -cmd ".timeout 5000" "$work/data.tdb" "SELECT COUNT(*) FROM myproject WHERE 日期 <> '2000-1-1'")
+[ "$left" = 0 ] || fail "the launch row due at $due did not fire: the agent was not scanning"
+
+awk -v t="$((ticks_after - ticks_before))" -v hz="$(getconf CLK_TCK)" -v s="$seconds" \
+    -v ns="$((ns_after - ns_before))" -v w="$((switches_after - switches_before))" \
+    -v r="$rss_kb" -v a="$anon_kb" -v f="$file_kb" -v m="$shmem_kb" -v p="$pss_kb" 'BEGIN {
+  printf "agent idle over %d s with 10,000 plans: CPU %.3f %% of one core (%d clock ticks; %.4f %% by run time), %.1f wake-ups a minute\n", s, 100 * t / hz / s, t, ns / 1e7 / s, w * 60 / s
+  printf "memory: resident %.1f MB = private anonymous %.1f MB + file pages %.1f MB + shared memory %.1f MB; proportional (PSS) %.1f MB\n", r / 1024, a / 1024, f / 1024, m / 1024, p / 1024
+  printf "RESULT\tagent idle, 10,000 plans: CPU (clock ticks, as system monitors show)\t%%\t<=0.02\t%.4f\n", 100 * t / hz / s
+  printf "RESULT\tthe same: CPU by the scheduler'"'"'s run time\t%%\t-\t%.4f\n", ns / 1e7 / s
+  printf "RESULT\tthe same: wake-ups (context switches) a minute\t/min\t-\t%.1f\n", w * 60 / s
+  printf "RESULT\tthe same: resident memory (VmRSS)\tMB\t<=40\t%.2f\n", r / 1024
+  printf "RESULT\tthe same: private anonymous (RssAnon)\tMB\t-\t%.2f\n", a / 1024
+  printf "RESULT\tthe same: file pages, mostly shared libraries (RssFile)\tMB\t-\t%.2f\n", f / 1024
+  printf "RESULT\tthe same: proportional share (PSS)\tMB\t-\t%.2f\n", p / 1024
+}'

@@ -1,5 +1,6 @@
 // ReloadPlanLists with 10,000 rows of every kind, as the main window does it after a save.
 // Run with QT_QPA_PLATFORM=offscreen.
+#include "bench_report.h"
 #include "clock.h"
 #include "main_window.h"
 #include "plan_table.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,5 +48,10 @@ int main(int argc, char* argv[])
     std::sort(micros.begin(), micros.end());
     std::printf("ReloadPlanLists, 10000 rows: median %.1f ms, min %.1f ms, max %.1f ms\n", micros[7] / 1000.0,
                 micros.first() / 1000.0, micros.last() / 1000.0);
+    std::fflush(stdout);
+    QTextStream out(stdout);
+    for (qint64 value : micros)
+        reportValue(out, QStringLiteral("ReloadPlanLists, 10,000 rows"), QStringLiteral("ms"),
+                    QStringLiteral("<100"), value / 1000.0);
     return 0;
 }

@@ -1,5 +1,6 @@
 // From a hot key press (XTEST, as xdotool sends it) to the handler of GlobalHotKeys::pressed,
 // over 30 presses of Ctrl+F3 under a running X server. Goal: under 30 ms.
+#include "bench_report.h"
 #include "global_hot_keys.h"
 #include "hot_key_code.h"
 
@@ -97,5 +98,8 @@ int main(int argc, char* argv[])
     out << "hot key press to handler, " << kPresses << " presses: median "
         << QString::number(median, 'f', 2) << " ms, worst " << QString::number(worst, 'f', 2)
         << " ms (goal: under 30 ms" << (worst < 30 ? ", met)" : ", NOT met)") << "\n";
+    for (double value : latenciesMs)
+        reportValue(out, QStringLiteral("hot key Ctrl+F3 pressed (XTEST) to the handler"),
+                    QStringLiteral("ms"), QStringLiteral("<30"), value);
     return 0;
 }

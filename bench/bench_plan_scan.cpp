@@ -1,13 +1,23 @@
-// The cost of one tick's scan with every plan kind armed and no row due, at several table
-// sizes. Prints the median and the 99th percentile per tick.
+// The cost of one tick of the plan scan, per kind of second, with every plan kind armed, at
+// 10,000 and 100,000 rows (the rest of the table spread over 0:00–19:59, none of them due):
+// - a second that no row names (the wake-up that the scheduler's sleep should skip);
+// - a second with rows at its time, none due (the index lookup and the matching);
+// - several kinds due at once (repeating reminder, launch and shutdown rows);
+// - work-day rows, each reading Workday afresh from config.ini;
+// - one-off rows of every kind, each deleted after firing, the kinds and times read again.
+// Fails when a due row did not fire, a row fired that was not due, or a one-off row stayed.
+#include "bench_report.h"
 #include "plan_scheduler.h"
 #include "plan_table.h"
 #include "settings_file.h"
+#include "settings_keys.h"
+#include "settings_page_values.h"
 #include "test_support.h"
 #include "time_texts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -15,37 +25,147 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 using namespace PlanTexts;
 
 namespace {
 
+// 2026-12-14 is a Monday; the ticks run from 20:00 on.
+const QDate kDay(2026, 12, 14);
+const QTime kFirstTick(20, 0);
+constexpr int kRounds = 40;
+
+enum Case
+{
+    Empty,
+    NoneDue,
+    SeveralKinds,
+    Workdays,
+    OneOffs,
+    kCases
+};
+
+struct CaseInfo
+{
+    const char* name;
+    const char* goal;
+    int firings;
+};
+
+constexpr std::array<CaseInfo, kCases> kCaseInfo{{
+    {"a second no row names", "<0.2", 0},
+    {"6 rows at the second, none due", "<1", 0},
+    {"reminder, launch and shutdown rows due at once (5, repeating)", "<20", 5},
+    {"6 work-day rows due, each reading config.ini", "<20", 6},
+    {"4 one-off rows due, one of each kind, deleted", "<20", 4},
+}};
+
+// Rows that are never due on kDay: another date, another weekday, another day of the month.
 void fill(const QString& path, int rows)
 {
     const QStringList kinds{kReminder, kLaunch, kShutdown, kCountdown};
-    const QStringList periods{kOnce, kDaily, kWeekly, kWorkday, kMonthly};
     QRandomGenerator random(42);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-    db.setDatabaseName(path);
-    db.open();
-    db.transaction();
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral(R"(INSERT INTO myproject ("类型", "星期", "日期", "时间", "路径", "内容", "备注") VALUES (?, ?, ?, ?, ?, ?, ?))"));
-    for (int i = 0; i < rows; ++i) {
-        // Times between 0:00 and 19:59: the benchmark ticks at 20:00 and later.
-        const QTime time = QTime(0, 0).addSecs(random.bounded(20 * 3600));
-        const QString kind = kinds[i % kinds.size()];
-        insert.addBindValue(kind);
-        insert.addBindValue(QStringLiteral("一"));
-        insert.addBindValue(QStringLiteral("2026-12-14"));
-        insert.addBindValue(TimeTexts::timeText(time));
-        insert.addBindValue(QStringLiteral("/music/a.mp3"));
-        insert.addBindValue(QStringLiteral("提醒"));
-        insert.addBindValue(kind == kCountdown ? kNone : periods[i % periods.size()]);
-        insert.exec();
+    const QString connection = QStringLiteral("fill");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        db.open();
+        db.transaction();
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral(
+            R"(INSERT INTO myproject ("类型", "星期", "日期", "时间", "路径", "内容", "备注") VALUES (?, ?, ?, ?, ?, ?, ?))"));
+        for (int i = 0; i < rows; ++i) {
+            const QTime time = QTime(0, 0).addSecs(random.bounded(20 * 3600));
+            const QString kind = kinds[i % kinds.size()];
+            const int shape = kind == kCountdown ? 0 : i % 3;
+            insert.addBindValue(kind);
+            insert.addBindValue(shape == 1 ? QStringLiteral("二") : kNone);
+            insert.addBindValue(shape == 0   ? QStringLiteral("2000-1-1")
+                                : shape == 2 ? QStringLiteral("15号")
+                                             : kNone);
+            insert.addBindValue(TimeTexts::timeText(time));
+            insert.addBindValue(kind == kReminder ? QStringLiteral("/music/a.mp3")
+                                                  : QStringLiteral("/bin/true"));
+            insert.addBindValue(kind == kShutdown ? QStringLiteral("30") : QStringLiteral("提醒"));
+            insert.addBindValue(kind == kCountdown ? kNone
+                                : shape == 0       ? kOnce
+                                : shape == 1       ? kWeekly
+                                                   : kMonthly);
+            insert.exec();
+        }
+        db.commit();
     }
-    db.commit();
-    db.close();
+    QSqlDatabase::removeDatabase(connection);
+}
+
+// The rows of the measured seconds: second k after kFirstTick is of case k % kCases.
+void addMeasuredRows(PlanTable& table)
+{
+    const QString today = TimeTexts::dateText(kDay);
+    const QString dayOfMonth = TimeTexts::dayOfMonthText(kDay);
+    for (int k = 1; k <= kRounds * kCases; ++k) {
+        const QString at = TimeTexts::timeText(kFirstTick.addSecs(k));
+        auto add = [&](const QString& kind, const QString& period, const QString& date = kNone,
+                       const QString& weekday = kNone) {
+            table.append(makeRecord(
+                kind, period, at, date, weekday,
+                kind == kLaunch ? QStringLiteral("/bin/true") : QStringLiteral("/music/a.mp3"),
+                kind == kShutdown ? QStringLiteral("30") : QStringLiteral("提醒")));
+        };
+        switch (k % kCases) {
+        case NoneDue:
+            add(kReminder, kOnce, QStringLiteral("2000-1-1"));
+            add(kLaunch, kOnce, QStringLiteral("2000-1-1"));
+            add(kShutdown, kWeekly, kNone, QStringLiteral("二"));
+            add(kReminder, kMonthly, QStringLiteral("15号"));
+            add(kCountdown, kNone, QStringLiteral("2000-1-1"));
+            add(kLaunch, kWeekly, kNone, QStringLiteral("六"));
+            break;
+        case SeveralKinds:
+            add(kReminder, kDaily);
+            add(kLaunch, kDaily);
+            add(kShutdown, kDaily);
+            add(kReminder, kWeekly, kNone, QStringLiteral("一"));
+            add(kLaunch, kMonthly, dayOfMonth);
+            break;
+        case Workdays:
+            for (int i = 0; i < 2; ++i) {
+                add(kReminder, kWorkday);
+                add(kLaunch, kWorkday);
+                add(kShutdown, kWorkday);
+            }
+            break;
+        case OneOffs:
+            add(kReminder, kOnce, today);
+            add(kLaunch, kOnce, today);
+            add(kShutdown, kOnce, today);
+            add(kCountdown, kNone, today);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// A config.ini as the settings page writes it: Monday to Friday are work days.
+void writeSettings(SettingsFile& settings)
+{
+    const QStringList& names = SettingsValues::workdayNames();
+    for (const QString& name : names) {
+        const bool weekend = name == QStringLiteral("星期六") || name == QStringLiteral("星期日");
+        settings.writeText(SettingKeys::workday(name),
+                           weekend ? QStringLiteral("0") : QStringLiteral("1"));
+    }
+    settings.writeNumber(QStringLiteral("config"), QStringLiteral("NaoLingJianGe"), 5);
+    settings.writeText(QStringLiteral("config"), QStringLiteral("PageServer"), QString());
+}
+
+double percentile(std::vector<double> values, int percent)
+{
+    std::ranges::sort(values);
+    return values.empty() ? 0 : values[(values.size() - 1) * percent / 100];
 }
 
 } // namespace
@@ -54,36 +174,62 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    for (int rows : {1000, 100000}) {
+    QStringList failures;
+    for (int rows : {10000, 100000}) {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("data.tdb"));
         createPlanTableFile(path);
         fill(path, rows);
-        QSqlDatabase::removeDatabase(QStringLiteral("fill"));
 
         PlanTable table(path);
+        addMeasuredRows(table);
+        const qsizetype rowsBefore = table.rows().size();
         SettingsFile settings(dir.filePath(QStringLiteral("config.ini")));
-        ManualClock clock(QDateTime(QDate(2026, 12, 14), QTime(20, 0, 0, 3)));
+        writeSettings(settings);
+        ManualClock clock(QDateTime(kDay, kFirstTick.addMSecs(PlanScheduler::kAfterBoundaryMs)));
         RecordingActions actions;
         PlanScheduler scheduler(table, settings, clock, actions);
         scheduler.armPlanTimers();
 
-        constexpr int kTicks = 2000;
-        std::vector<double> micros;
-        micros.reserve(kTicks);
-        for (int i = 0; i < kTicks; ++i) {
+        std::array<std::vector<double>, kCases> ms;
+        std::array<int, kCases> fired{};
+        for (int k = 1; k <= kRounds * kCases; ++k) {
             clock.advanceSeconds(1);
+            const qsizetype callsBefore = actions.calls.size();
             QElapsedTimer timer;
             timer.start();
             scheduler.tick();
-            micros.push_back(timer.nsecsElapsed() / 1000.0);
+            ms[k % kCases].push_back(timer.nsecsElapsed() / 1e6);
+            fired[k % kCases] += int(actions.calls.size() - callsBefore);
         }
-        std::sort(micros.begin(), micros.end());
-        out << QStringLiteral("%1 rows: median %2 ms, p99 %3 ms per tick (%4 fired)\n")
-                   .arg(rows)
-                   .arg(micros[kTicks / 2] / 1000.0, 0, 'f', 4)
-                   .arg(micros[kTicks * 99 / 100] / 1000.0, 0, 'f', 4)
-                   .arg(actions.calls.size());
+
+        const QString size = QLocale(QLocale::English).toString(rows);
+        for (int c = 0; c < kCases; ++c) {
+            const CaseInfo& info = kCaseInfo[c];
+            out << QStringLiteral("%1 rows, %2: median %3 ms, p99 %4 ms per tick (%5 fired)\n")
+                       .arg(size, QString::fromUtf8(info.name))
+                       .arg(percentile(ms[c], 50), 0, 'f', 4)
+                       .arg(percentile(ms[c], 99), 0, 'f', 4)
+                       .arg(fired[c]);
+            for (double value : ms[c])
+                reportValue(out,
+                            QStringLiteral("scan tick, %1 rows: %2")
+                                .arg(size, QString::fromUtf8(info.name)),
+                            QStringLiteral("ms"), QString::fromUtf8(info.goal), value);
+            if (fired[c] != info.firings * kRounds)
+                failures << QStringLiteral("%1 rows, %2: %3 firings, expected %4")
+                                .arg(size, QString::fromUtf8(info.name))
+                                .arg(fired[c])
+                                .arg(info.firings * kRounds);
+        }
+        const qsizetype removed = rowsBefore - table.rows().size();
+        if (removed != qsizetype(kCaseInfo[OneOffs].firings) * kRounds)
+            failures << QStringLiteral("%1 rows: %2 one-off rows deleted, expected %3")
+                            .arg(size)
+                            .arg(removed)
+                            .arg(kCaseInfo[OneOffs].firings * kRounds);
     }
-    return 0;
+    for (const QString& failure : std::as_const(failures))
+        out << "FAILED: " << failure << '\n';
+    return failures.isEmpty() ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 // between them. Run under a sound server whose default output is the null sink ci_null:
 //   dbus-run-session -- tools/with-sound-server.sh build/bench/bench_spoken_time
 #include "audio_channel.h"
+#include "bench_report.h"
 #include "sink_recorder.h"
 #include "time_announcer.h"
 #include "voice_clips.h"
@@ -97,6 +98,9 @@ int main(int argc, char* argv[])
     const double worst = std::max(std::abs(differences.front()), std::abs(differences.back()));
     out << "difference: median " << qRound(median) << " ms, worst " << qRound(worst)
         << " ms (goal: within " << kGoalMs << " ms)\n";
+    for (double value : differences)
+        reportValue(out, QStringLiteral("14:05 spoken: heard span against clips and pauses"),
+                    QStringLiteral("ms"), QStringLiteral("±%1").arg(kGoalMs), value);
     if (worst > kGoalMs) {
         out << "FAILED: outside the goal\n";
         return 1;

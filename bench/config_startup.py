@@ -1,5 +1,6 @@
 """Start-up of yueshi with 1,000 plans: from process start to the main window mapped on the
-X server, measured from outside. Run under Xvfb and a session bus:
+X server, measured from outside. Fails when the window does not show within 10 s.
+Run under Xvfb and a session bus:
     xvfb-run -a dbus-run-session -- /usr/bin/python3 bench/config_startup.py build/dist"""
 
 import os
@@ -11,6 +12,7 @@ import tempfile
 import time
 
 RUNS = 9
+GIVE_UP_S = 10
 dist = sys.argv[1]
 folder = tempfile.mkdtemp(prefix="yueshi_bench_")
 for name in ("yueshi", "yueshi_jk", "data.tdb"):
@@ -36,6 +38,13 @@ try:
         # xdotool's own --sync looks only every half second; ask every 5 ms instead.
         while subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^悦时电脑闹钟 6.4.1$"],
                              stdout=subprocess.DEVNULL).returncode != 0:
+            if time.monotonic() - start > GIVE_UP_S or program.poll() is not None:
+                program.kill()
+                program.wait()
+                print(f"FAILED: run {run + 1}: the main window did not show "
+                      f"(yueshi {'ended' if program.returncode else 'still starting'} "
+                      f"after {time.monotonic() - start:.1f} s)")
+                sys.exit(1)
             time.sleep(0.005)
         elapsed = (time.monotonic() - start) * 1000
         if run:  # the first run warms the file cache
@@ -45,5 +54,8 @@ try:
 finally:
     agent.terminate()
     agent.wait()
+    shutil.rmtree(folder, ignore_errors=True)
 print(f"yueshi start-up with 1000 plans, window shown: median {statistics.median(samples):.0f} ms "
       f"(min {min(samples):.0f}, max {max(samples):.0f}, {RUNS} runs)")
+for sample in samples:
+    print(f"RESULT\tyueshi start-up, 1,000 plans: process start to window shown\tms\t<300\t{sample:.4f}")

@@ -3,6 +3,8 @@
 - from the start of the due second to the first audible sample at the sound server's monitor;
 - CPU of the agent while the reminder rings and its spectrum moves;
 - resident memory before the first reminder and after the window was closed again.
+Fails (a FAILED line, exit status 1) when the agent did not start, nothing was heard, the
+window was not found or did not close: a figure is only printed for what happened.
 Run under an X server, a session bus and a PulseAudio null sink named ci_null, for example:
   xvfb-run -a dbus-run-session -- tools/with-sound-server.sh bench/reminder_ring.py build/dist
 """
@@ -18,17 +20,22 @@ import threading
 import time
 
 RATE = 44100
-dist = sys.argv[1] if len(sys.argv) > 1 else "build/dist"
-folder = tempfile.mkdtemp(prefix="yueshi_bench_")
-shutil.copytree(dist, folder, dirs_exist_ok=True)
+REMINDER_TITLE = "^悦时电脑闹钟提醒："
 
 
-def rss_mb(pid):
+class Failed(Exception):
+    pass
+
+
+def memory_mb(pid):
+    """VmRSS and RssAnon (the private part) in MB."""
+    values = {}
     with open(f"/proc/{pid}/status") as status:
         for line in status:
-            if line.startswith("VmRSS"):
-                return int(line.split()[1]) / 1024
-    return 0.0
+            name, _, rest = line.partition(":")
+            if name in ("VmRSS", "RssAnon"):
+                values[name] = int(rest.split()[0]) / 1024
+    return values["VmRSS"], values["RssAnon"]
 
 
 def cpu_seconds(pid):
@@ -37,75 +44,138 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-# Listen to the monitor in small blocks and note when the first loud block arrives.
-first_loud = []
-listening = threading.Event()
+def reminder_windows(pid):
+    return subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid),
+                           "--name", REMINDER_TITLE], capture_output=True, text=True).stdout.split()
 
 
-def listen():
-    recorder = subprocess.Popen(["parec", "--device=ci_null.monitor", "--latency-msec=10",
-                                 "--format=s16le", "--channels=1", f"--rate={RATE}"],
-                                stdout=subprocess.PIPE)
-    block = RATE // 200 * 2  # 5 ms of samples
-    while True:
-        data = recorder.stdout.read(block)
-        if not data:
-            return
-        arrived = time.time()
-        listening.set()
-        samples = array.array("h", data)
-        loud = [i for i, s in enumerate(samples) if abs(s) > 300]
-        if loud and armed.is_set() and not first_loud:
-            # The block arrived after its last sample was heard.
-            first_loud.append(arrived - (len(samples) - loud[0]) / RATE)
-            recorder.terminate()
-            return
+def wait_for(condition, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.1)
+    return condition()
 
 
-armed = threading.Event()
-threading.Thread(target=listen, daemon=True).start()
-listening.wait(10)
-# Wake the null sink up, so that it no longer hands out sound in large blocks.
-subprocess.run("sox -n -t wav - synth 0.3 sine 440 vol 0.5 | paplay", shell=True)
-time.sleep(1)
+class Listener:
+    """Listens to the monitor in 5 ms blocks and notes when the first loud sample arrived."""
 
-env = dict(os.environ, QT_QPA_PLATFORM="xcb")
-if os.geteuid() == 0:
-    env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"  # the web engine refuses root otherwise
-agent = subprocess.Popen([os.path.join(folder, "yueshi_jk")], stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL, env=env)
-time.sleep(3)
-idle_rss = rss_mb(agent.pid)
+    def __init__(self):
+        self.armed = threading.Event()
+        self.listening = threading.Event()
+        self.heard = threading.Event()
+        self.first_loud = None
+        self.recorder = subprocess.Popen(["parec", "--device=ci_null.monitor", "--latency-msec=10",
+                                          "--format=s16le", "--channels=1", f"--rate={RATE}"],
+                                         stdout=subprocess.PIPE)
+        threading.Thread(target=self._listen, daemon=True).start()
 
-due = (datetime.datetime.now() + datetime.timedelta(seconds=3)).replace(microsecond=0)
-row = (f"'提醒', '无', '{due.year}-{due.month}-{due.day}', "
-       f"'{due.hour}:{due.minute:02}:{due.second:02}', '无', '性能测试', '一次'")
-subprocess.run(["sqlite3", "-cmd", ".timeout 5000", os.path.join(folder, "data.tdb"),
-                f"INSERT INTO myproject (类型, 星期, 日期, 时间, 路径, 内容, 备注) VALUES ({row})"],
-               check=True)
-subprocess.run(["dbus-send", "--session", "--type=signal", "/org/yueshi/Notices",
-                "org.yueshi.Notices.Notice", "string:新建响铃"], check=True)
-armed.set()
-time.sleep(max(0.0, due.timestamp() - time.time()) + 3)
-latency_ms = (first_loud[0] - due.timestamp()) * 1000 if first_loud else float("nan")
+    def _listen(self):
+        block = RATE // 200 * 2
+        while True:
+            data = self.recorder.stdout.read(block)
+            if not data:
+                return
+            arrived = time.time()
+            self.listening.set()
+            samples = array.array("h", data)
+            loud = [i for i, s in enumerate(samples) if abs(s) > 300]
+            if loud and self.armed.is_set():
+                # The block arrived after its last sample was heard.
+                self.first_loud = arrived - (len(samples) - loud[0]) / RATE
+                self.heard.set()
+                return
 
-# CPU while ringing, with the spectrum animating.
-before = cpu_seconds(agent.pid)
-time.sleep(20)
-ringing_cpu = (cpu_seconds(agent.pid) - before) / 20 * 100
+    def stop(self):
+        self.recorder.terminate()
+        self.recorder.wait(5)
 
-window = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(agent.pid),
-                         "--name", "^悦时电脑闹钟提醒："], capture_output=True, text=True).stdout.split()
-if window:
-    subprocess.run(["xdotool", "windowfocus", "--sync", window[0]])
-    subprocess.run(["xdotool", "key", "alt+c"])
-time.sleep(5)
-closed_rss = rss_mb(agent.pid)
-agent.terminate()
-agent.wait(10)
-shutil.rmtree(folder)
 
-print(f"due second to first audible sample: {latency_ms:.0f} ms")
-print(f"CPU while ringing with the spectrum: {ringing_cpu:.2f} % of one core")
-print(f"resident memory: {idle_rss:.1f} MB idle, {closed_rss:.1f} MB after the reminder was closed "
-      f"(+{closed_rss - idle_rss:.1f} MB)")
+def measure(folder):
+    listener = Listener()
+    agent = None
+    try:
+        if not listener.listening.wait(10):
+            raise Failed("nothing arrives from ci_null.monitor: is the sound server running?")
+        # Wake the null sink up, so that it no longer hands out sound in large blocks.
+        subprocess.run("sox -n -t wav - synth 0.3 sine 440 vol 0.5 | paplay", shell=True, check=True)
+        time.sleep(1)
+
+        env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+        if os.geteuid() == 0:
+            env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"  # the web engine refuses root otherwise
+        agent = subprocess.Popen([os.path.join(folder, "yueshi_jk")], stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL, env=env)
+        time.sleep(3)
+        if agent.poll() is not None:
+            raise Failed(f"the agent ended at start with status {agent.returncode}")
+        idle_rss, idle_anon = memory_mb(agent.pid)
+
+        due = (datetime.datetime.now() + datetime.timedelta(seconds=3)).replace(microsecond=0)
+        row = (f"'提醒', '无', '{due.year}-{due.month}-{due.day}', "
+               f"'{due.hour}:{due.minute:02}:{due.second:02}', '无', '性能测试', '一次'")
+        subprocess.run(["sqlite3", "-cmd", ".timeout 5000", os.path.join(folder, "data.tdb"),
+                        f"INSERT INTO myproject (类型, 星期, 日期, 时间, 路径, 内容, 备注) VALUES ({row})"],
+                       check=True)
+        subprocess.run(["dbus-send", "--session", "--type=signal", "/org/yueshi/Notices",
+                        "org.yueshi.Notices.Notice", "string:新建响铃"], check=True)
+        listener.armed.set()
+        if not listener.heard.wait(max(0.0, due.timestamp() - time.time()) + 5):
+            raise Failed(f"no sound heard within 5 s of the due second {due:%H:%M:%S}")
+        latency_ms = (listener.first_loud - due.timestamp()) * 1000
+        if not wait_for(lambda: reminder_windows(agent.pid), 5):
+            raise Failed("the reminder window was not found on the X server")
+
+        # CPU while ringing, with the spectrum animating.
+        before = cpu_seconds(agent.pid)
+        time.sleep(20)
+        ringing_cpu = (cpu_seconds(agent.pid) - before) / 20 * 100
+
+        window = reminder_windows(agent.pid)
+        if not window:
+            raise Failed("the reminder window went away while ringing")
+        subprocess.run(["xdotool", "windowfocus", "--sync", window[0]])
+        subprocess.run(["xdotool", "key", "alt+c"])
+        if not wait_for(lambda: not reminder_windows(agent.pid), 5):
+            raise Failed("the reminder window did not close on Alt+C")
+        time.sleep(5)
+        if agent.poll() is not None:
+            raise Failed(f"the agent ended with status {agent.returncode}")
+        closed_rss, closed_anon = memory_mb(agent.pid)
+        return latency_ms, ringing_cpu, (idle_rss, idle_anon), (closed_rss, closed_anon)
+    finally:
+        listener.stop()
+        if agent is not None and agent.poll() is None:
+            agent.terminate()
+            agent.wait(10)
+
+
+def main():
+    dist = sys.argv[1] if len(sys.argv) > 1 else "build/dist"
+    folder = tempfile.mkdtemp(prefix="yueshi_bench_")
+    try:
+        shutil.copytree(dist, folder, dirs_exist_ok=True)
+        latency_ms, ringing_cpu, idle, closed = measure(folder)
+    except Failed as failure:
+        print(f"FAILED: {failure}")
+        return 1
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+    growth = closed[0] - idle[0]
+    print(f"due second to first audible sample: {latency_ms:.0f} ms")
+    print(f"CPU while ringing with the spectrum: {ringing_cpu:.2f} % of one core")
+    print(f"resident memory (VmRSS): {idle[0]:.1f} MB idle, {closed[0]:.1f} MB after the reminder "
+          f"was closed ({growth:+.1f} MB); private (RssAnon) {idle[1]:.1f} -> {closed[1]:.1f} MB")
+    for figure, unit, goal, value in (
+            ("reminder: due second to first audible sample", "ms", "<150", latency_ms),
+            ("reminder: agent CPU while ringing with the spectrum", "%", "<3", ringing_cpu),
+            ("reminder shown, rung and closed: growth of VmRSS over idle", "MB", "<10", growth),
+            ("the same: growth of private memory (RssAnon)", "MB", "-", closed[1] - idle[1])):
+        print(f"RESULT\t{figure}\t{unit}\t{goal}\t{value:.4f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
