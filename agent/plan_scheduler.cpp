@@ -90,11 +90,16 @@ void PlanScheduler::armPlanTimers()
 {
     const QSet<QString> present = m_table.kindsPresent();
     refreshTimesInUse();
+    armKinds(present);
+    scheduleNextTick();
+}
+
+void PlanScheduler::armKinds(const QSet<QString>& present)
+{
     for (PlanKind kind : kAllPlanKinds) {
         if (present.contains(planKindText(kind)))
             armKind(kind);
     }
-    scheduleNextTick();
 }
 
 void PlanScheduler::refreshTimesInUse()
@@ -251,9 +256,12 @@ void PlanScheduler::fire(PlanKind kind, const PlanRecord& row)
     if (oneOff) {
         m_table.remove(row.id);
         // The kind's timer stops and ArmPlanTimers starts it again: it goes on exactly when
-        // rows of its kind remain, and the rest of this second's rows are still examined.
-        if (!m_table.kindsPresent().contains(planKindText(kind)))
+        // rows of its kind remain, and the rest of this second's rows are still examined. The
+        // seconds in use are not read again: a deletion only frees one, which costs at most
+        // one idle wake-up, while reading them holds up the rest of this second.
+        const QSet<QString> present = m_table.kindsPresent();
+        if (!present.contains(planKindText(kind)))
             disarm(kind);
-        armPlanTimers();
+        armKinds(present);
     }
 }

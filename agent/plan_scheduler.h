@@ -58,6 +58,7 @@ signals:
 
 private:
     void armKind(PlanKind kind);
+    void armKinds(const QSet<QString>& present);
     void disarm(PlanKind kind);
     // The seconds of the day that some row's time names: the only ones worth waking for.
     void refreshTimesInUse();
