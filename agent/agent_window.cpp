@@ -5,6 +5,7 @@
 #include "desktop_clock.h"
 #include "file_opener.h"
 #include "plan_scheduler.h"
+#include "server_pages.h"
 #include "time_announcer.h"
 #include "plan_table.h"
 #include "settings_keys.h"
@@ -270,12 +271,12 @@ void AgentWindow::N11Click()
 
 void AgentWindow::openMakerPage(const QString& path)
 {
-    const QString server = m_settings.readText(SettingKeys::kPageServer).trimmed();
-    if (server.isEmpty()) {
+    const QUrl page = ServerPages::address(m_settings, path);
+    if (!page.isValid()) {
         m_messageBox.showInformation(QStringLiteral("没有设置官方网站的地址（config.ini 中 [config] 的 PageServer）。"));
         return;
     }
-    FileOpener::openAddress(QUrl(server + path));
+    FileOpener::openAddress(page);
 }
 
 void AgentWindow::N4Click()
@@ -285,7 +286,7 @@ void AgentWindow::N4Click()
 
 void AgentWindow::N6Click()
 {
-    openMakerPage(QStringLiteral("/soft/fankui/?6.4.1"));
+    openMakerPage(ServerPages::kFeedback);
 }
 
 void AgentWindow::N10Click()

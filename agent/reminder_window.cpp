@@ -2,6 +2,7 @@
 
 #include "sound_player.h"
 #include "ring_supervisor.h"
+#include "server_pages.h"
 #include "settings_file.h"
 #include "settings_keys.h"
 
@@ -206,7 +207,7 @@ void ReminderWindow::spectrumTick()
     QPainter painter(&m_spectrum);
     painter.setPen(kAccent);
     const int height = kSpectrumHeight;
-    for (int band = 0; band < SpectrumLevels::kBands; ++band) {
+    for (int band = 0; band < BarLevels::kBands; ++band) {
         const int left = 9 * band;
         if (left >= kSpectrumWidth)
             break; // the rest lies outside the picture
@@ -221,10 +222,7 @@ void ReminderWindow::spectrumTick()
 
 QUrl ReminderWindow::pageUrl() const
 {
-    const QString server = m_settings.readText(SettingKeys::kPageServer).trimmed();
-    if (server.isEmpty())
-        return {};
-    return QUrl(server).resolved(QUrl(kPagePath));
+    return ServerPages::address(m_settings, kPagePath);
 }
 
 void ReminderWindow::openPage()

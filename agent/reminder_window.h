@@ -1,6 +1,6 @@
 #pragma once
 
-#include "spectrum_levels.h"
+#include "bar_levels.h"
 
 #include <QImage>
 #include <QTimer>
@@ -50,7 +50,7 @@ public:
     bool pageRunning() const { return m_page != nullptr; }
     RingSupervisor& supervisor() { return *m_supervisor; }
     const QImage& spectrumPicture() const { return m_spectrum; }
-    const SpectrumLevels& spectrumLevels() const { return m_levels; }
+    const BarLevels& spectrumLevels() const { return m_levels; }
 
 signals:
     // A page finished loading and was fitted to its box: its address, the text it shows,
@@ -87,6 +87,6 @@ private:
     QPushButton* m_closeButton;
     QTimer m_spectrumTimer; // Timer4
     QImage m_spectrum;
-    SpectrumLevels m_levels;
+    BarLevels m_levels;
     bool m_closingByButton = false;
 };

@@ -2,6 +2,7 @@
 
 #include "clock.h"
 #include "file_opener.h"
+#include "server_pages.h"
 #include "settings_file.h"
 #include "settings_keys.h"
 
@@ -72,7 +73,7 @@ QString UpdateCheck::updaterPath() const
 void UpdateCheck::checkIfDue()
 {
     m_timer.stop();
-    if (m_settings.readText(SettingKeys::kPageServer).trimmed().isEmpty()) {
+    if (!ServerPages::address(m_settings, kUpdatePath).isValid()) {
         // No maker's server known: nothing to ask, and no check to remember.
         emit finished(false);
         return;
@@ -88,14 +89,14 @@ void UpdateCheck::checkIfDue()
 
 void UpdateCheck::checkUpdate()
 {
-    const QString server = m_settings.readText(SettingKeys::kPageServer).trimmed();
-    if (server.isEmpty()) {
+    const QUrl address = ServerPages::address(m_settings, kUpdatePath);
+    if (!address.isValid()) {
         emit finished(false);
         return;
     }
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
-    QNetworkRequest request(QUrl(server + kUpdatePath));
+    QNetworkRequest request(address);
     request.setTransferTimeout(kDownloadTimeoutMs);
     QNetworkReply* reply = m_network->get(request);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {

@@ -3,7 +3,7 @@
 #include "audio_decoder.h"
 #include "audio_engine.h"
 #include "playback_monitor.h"
-#include "spectrum_analyzer.h"
+#include "fft_analyzer.h"
 
 #include <QCoreApplication>
 #include <QMediaDevices>
@@ -12,7 +12,7 @@
 
 AudioChannel::AudioChannel(QObject* parent)
     : QObject(parent), m_monitor(std::make_unique<PlaybackMonitor>()),
-      m_analyzer(std::make_unique<SpectrumAnalyzer>())
+      m_analyzer(std::make_unique<FftAnalyzer>())
 {
     // Ending the process with a stream still open can trip the sound server's client library.
     if (auto* app = QCoreApplication::instance())

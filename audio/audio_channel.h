@@ -13,7 +13,7 @@
 class AudioEngine;
 class PlaybackMonitor;
 class QThread;
-class SpectrumAnalyzer;
+class FftAnalyzer;
 
 // One current sound of a program (the preview of the listen buttons, the music of a
 // reminder): decoded with FFmpeg, played through the default output on a thread of its own,
@@ -66,7 +66,7 @@ private:
 
     QString m_current;
     std::unique_ptr<PlaybackMonitor> m_monitor;
-    std::unique_ptr<SpectrumAnalyzer> m_analyzer;
+    std::unique_ptr<FftAnalyzer> m_analyzer;
     std::atomic<bool> m_playing{false};
     QThread* m_thread = nullptr;
     AudioEngine* m_engine = nullptr;

@@ -3,7 +3,6 @@
 #include "file_opener.h"
 #include "server_pages.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -50,7 +49,7 @@ void StatusLinks::openFeedback()
 {
     const QUrl page = ServerPages::address(m_settings, ServerPages::kFeedback);
     if (page.isValid())
-        QDesktopServices::openUrl(page);
+        FileOpener::openAddress(page);
 }
 
 bool StatusLinks::eventFilter(QObject* watched, QEvent* event)

@@ -30,10 +30,10 @@ void WallClockAlarm::start(qint64 delayMs)
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     const qint64 ms = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + qMax<qint64>(delayMs, 0) + 1;
-    itimerspec spec{};
-    spec.it_value.tv_sec = ms / 1000;
-    spec.it_value.tv_nsec = (ms % 1000) * 1000000;
-    ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
+    itimerspec due{};
+    due.it_value.tv_sec = ms / 1000;
+    due.it_value.tv_nsec = (ms % 1000) * 1000000;
+    ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &due, nullptr);
     m_active = true;
 }
 

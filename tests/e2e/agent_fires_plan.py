@@ -13,8 +13,7 @@ check("DISPLAY" in os.environ, "needs an X server (run under xvfb-run)")
 folder = copy_dist(sys.argv[1])
 recording = os.path.join(folder, "monitor.wav")
 recorder = start_sink_recorder(recording)
-env = os.environ.copy()
-env["QT_QPA_PLATFORM"] = "xcb"
+env = xcb_env()
 env["QTWEBENGINE_CHROMIUM_FLAGS"] = "--disable-gpu"
 agent = start(folder, env=env)
 try:

@@ -20,8 +20,7 @@ with open(script, "w") as out:
 os.chmod(script, 0o755)
 missing = os.path.join(folder, "不存在的程序")
 
-env = os.environ.copy()
-env["QT_QPA_PLATFORM"] = "xcb"
+env = xcb_env()
 agent = start(folder, env=env)
 
 

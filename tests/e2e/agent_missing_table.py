@@ -9,8 +9,7 @@ from e2e_support import *
 
 check("DISPLAY" in os.environ, "needs an X server (run under xvfb-run)")
 folder = copy_dist(sys.argv[1], with_table=False)
-env = os.environ.copy()
-env["QT_QPA_PLATFORM"] = "xcb"
+env = xcb_env()
 agent = start(folder, env=env)
 try:
     found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(agent.pid),

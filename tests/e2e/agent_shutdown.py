@@ -26,8 +26,7 @@ def run(mode):
     logind, log_path = start_fake_logind(folder, address, mode)
     recording = os.path.join(folder, "monitor.wav")
     recorder = start_sink_recorder(recording)
-    env = os.environ.copy()
-    env["QT_QPA_PLATFORM"] = "xcb"
+    env = xcb_env()
     env["DBUS_SYSTEM_BUS_ADDRESS"] = address
     agent = start(folder, env=env)
     try:

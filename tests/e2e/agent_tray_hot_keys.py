@@ -22,8 +22,7 @@ tray = subprocess.Popen(["trayer", "--edge", "top", "--align", "right", "--width
                          "--width", "100", "--height", "24"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 config = subprocess.Popen(["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "..", "support",
                                                             "fake_config_service.py"), close_log])
-env = os.environ.copy()
-env["QT_QPA_PLATFORM"] = "xcb"
+env = xcb_env()
 agent = None
 recorder = None
 

@@ -42,6 +42,13 @@ def copy_dist(dist, with_table=True, with_clock=False):
     return folder
 
 
+def xcb_env():
+    """The environment of a program shown on the test's X server."""
+    env = os.environ.copy()
+    env["QT_QPA_PLATFORM"] = "xcb"
+    return env
+
+
 def start(folder, program="yueshi_jk", env=None, log_name=None):
     log = open(os.path.join(folder, (log_name or program) + ".log"), "w")
     return subprocess.Popen([os.path.join(folder, program)], stdout=log, stderr=subprocess.STDOUT,

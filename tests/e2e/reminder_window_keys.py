@@ -102,8 +102,7 @@ threading.Thread(target=server.serve_forever, daemon=True).start()
 with open(os.path.join(folder, "config.ini"), "w") as ini:
     ini.write(f"{CLOCK_OFF}PageServer=http://127.0.0.1:{server.server_port}\n")
 
-env = os.environ.copy()
-env["QT_QPA_PLATFORM"] = "xcb"
+env = xcb_env()
 env["QTWEBENGINE_CHROMIUM_FLAGS"] = "--disable-gpu"
 agent = start(folder, env=env)
 try:

@@ -13,13 +13,13 @@ using Spectrum = std::array<float, kSpectrumBins>;
 
 // Magnitudes of 1,024 mono samples under a Hann window. Bin k is k * rate / 1024 Hz; a
 // full-scale sine centred on a bin reads 1.0 there. Keeps scratch space: one per thread.
-class SpectrumAnalyzer
+class FftAnalyzer
 {
 public:
-    SpectrumAnalyzer();
-    ~SpectrumAnalyzer();
-    SpectrumAnalyzer(const SpectrumAnalyzer&) = delete;
-    SpectrumAnalyzer& operator=(const SpectrumAnalyzer&) = delete;
+    FftAnalyzer();
+    ~FftAnalyzer();
+    FftAnalyzer(const FftAnalyzer&) = delete;
+    FftAnalyzer& operator=(const FftAnalyzer&) = delete;
 
     Spectrum analyze(std::span<const float, kSpectrumWindow> samples);
 

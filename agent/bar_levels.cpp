@@ -1,9 +1,9 @@
-#include "spectrum_levels.h"
+#include "bar_levels.h"
 
 #include <algorithm>
 #include <cmath>
 
-int SpectrumLevels::levelOf(float magnitude, int height)
+int BarLevels::levelOf(float magnitude, int height)
 {
     const double scaled = std::fabs(double(magnitude)) * 500.0;
     if (!(scaled < height)) // also catches NaN and infinities
@@ -11,7 +11,7 @@ int SpectrumLevels::levelOf(float magnitude, int height)
     return static_cast<int>(scaled);
 }
 
-void SpectrumLevels::update(const std::array<float, 512>& magnitudes, int height)
+void BarLevels::update(const std::array<float, 512>& magnitudes, int height)
 {
     for (int band = 0; band < kBands; ++band) {
         const int level = band < int(magnitudes.size()) ? levelOf(magnitudes[band], height) : 0;

@@ -1,16 +1,16 @@
-#include "spectrum_analyzer.h"
+#include "fft_analyzer.h"
 
 #include <kiss_fftr.h>
 
 #include <cmath>
 #include <numbers>
 
-void SpectrumAnalyzer::Free::operator()(kiss_fftr_state* p) const
+void FftAnalyzer::Free::operator()(kiss_fftr_state* p) const
 {
     kiss_fftr_free(p);
 }
 
-SpectrumAnalyzer::SpectrumAnalyzer() : m_fft(kiss_fftr_alloc(kSpectrumWindow, 0, nullptr, nullptr))
+FftAnalyzer::FftAnalyzer() : m_fft(kiss_fftr_alloc(kSpectrumWindow, 0, nullptr, nullptr))
 {
     double sum = 0;
     for (int i = 0; i < kSpectrumWindow; ++i) {
@@ -21,9 +21,9 @@ SpectrumAnalyzer::SpectrumAnalyzer() : m_fft(kiss_fftr_alloc(kSpectrumWindow, 0,
     m_scale = float(2.0 / sum);
 }
 
-SpectrumAnalyzer::~SpectrumAnalyzer() = default;
+FftAnalyzer::~FftAnalyzer() = default;
 
-Spectrum SpectrumAnalyzer::analyze(std::span<const float, kSpectrumWindow> samples)
+Spectrum FftAnalyzer::analyze(std::span<const float, kSpectrumWindow> samples)
 {
     std::array<kiss_fft_scalar, kSpectrumWindow> windowed;
     for (int i = 0; i < kSpectrumWindow; ++i)

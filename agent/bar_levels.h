@@ -4,7 +4,7 @@
 
 // The bars and peak markers of the reminder window's spectrum: one band per FFT value, bars
 // fall 3 pixels a tick, peak markers 1 pixel.
-struct SpectrumLevels
+struct BarLevels
 {
     static constexpr int kBands = 513;
     std::array<int, kBands> peaks{};

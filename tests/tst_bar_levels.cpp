@@ -1,10 +1,10 @@
-#include "spectrum_levels.h"
+#include "bar_levels.h"
 
 #include <QTest>
 
 #include <limits>
 
-class TestSpectrumLevels : public QObject
+class TestBarLevels : public QObject
 {
     Q_OBJECT
 
@@ -35,7 +35,7 @@ private slots:
         QFETCH(float, magnitude);
         QFETCH(int, peakAfter);
         QFETCH(int, fallAfter);
-        SpectrumLevels levels;
+        BarLevels levels;
         levels.peaks[3] = peakBefore;
         levels.falls[3] = fallBefore;
         std::array<float, 512> magnitudes{};
@@ -47,7 +47,7 @@ private slots:
 
     void lastBandAlwaysReadsZero()
     {
-        SpectrumLevels levels;
+        BarLevels levels;
         levels.peaks[512] = 10;
         levels.falls[512] = 10;
         std::array<float, 512> loud;
@@ -59,5 +59,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSpectrumLevels)
-#include "tst_spectrum_levels.moc"
+QTEST_GUILESS_MAIN(TestBarLevels)
+#include "tst_bar_levels.moc"

@@ -1,4 +1,4 @@
-#include "spectrum_analyzer.h"
+#include "fft_analyzer.h"
 
 #include <QTest>
 
@@ -41,7 +41,7 @@ void TestSpectrum::sineReadsItsAmplitudeInItsBin()
     for (int i = 0; i < kSpectrumWindow; ++i)
         samples[i] =
             float(amplitude * std::sin(2 * std::numbers::pi * cycles * i / kSpectrumWindow));
-    SpectrumAnalyzer analyzer;
+    FftAnalyzer analyzer;
     const Spectrum spectrum = analyzer.analyze(samples);
 
     QVERIFY2(std::abs(spectrum[bin] - expected) < 0.02, qPrintable(QString::number(spectrum[bin])));
@@ -54,4 +54,4 @@ void TestSpectrum::sineReadsItsAmplitudeInItsBin()
 }
 
 QTEST_APPLESS_MAIN(TestSpectrum)
-#include "tst_spectrum_analyzer.moc"
+#include "tst_fft_analyzer.moc"
