@@ -147,9 +147,13 @@ def window_ids(name):
 
 def start_atspi():
     """The accessibility bus, as a desktop session has it; programs need QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1."""
+    # A launcher of an earlier test still stopping would keep the name.
+    wait_for(lambda: not name_has_owner("org.a11y.Bus"), 5)
     launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(0.5)
+    # Ready once it owns its name: a program that asks earlier may wait on a launcher the bus
+    # starts by itself, or on one a previous test left stopping.
+    check(wait_for(lambda: name_has_owner("org.a11y.Bus"), 10), "the accessibility bus did not come up")
     return launcher
 
 
