@@ -1,6 +1,6 @@
 #include "agent_actions.h"
 
-#include "audio_channel.h"
+#include "sound_channel.h"
 #include "file_opener.h"
 #include "plan_record.h"
 #include "reminder_window.h"
@@ -16,7 +16,7 @@ const QString kChime = QStringLiteral(":/agent/sound/chimes.wav");
 constexpr int kChimeWaitMs = 3000;
 } // namespace
 
-AgentActions::AgentActions(ReminderWindow& reminderWindow, AudioChannel& clipChannel,
+AgentActions::AgentActions(ReminderWindow& reminderWindow, SoundChannel& clipChannel,
                            std::function<QString()> powerOff, QObject* parent)
     : QObject(parent), m_reminderWindow(reminderWindow), m_clipChannel(clipChannel),
       m_powerOff(std::move(powerOff))
@@ -57,7 +57,7 @@ void AgentActions::playChimeToItsEnd()
     // Waits in an event loop of its own, so the plans and the count go on meanwhile.
     QEventLoop wait;
     bool ended = false;
-    const auto connection = connect(&m_clipChannel, &AudioChannel::clipsFinished, &wait, [&] {
+    const auto connection = connect(&m_clipChannel, &SoundChannel::clipsFinished, &wait, [&] {
         ended = true;
         wait.quit();
     });

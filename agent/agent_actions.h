@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class AudioChannel;
+class SoundChannel;
 class ReminderWindow;
 
 // The agent's actions for due plans: reminders and countdowns go to the reminder window,
@@ -18,7 +18,7 @@ class AgentActions : public QObject, public PlanActions
     Q_OBJECT
 public:
     // powerOff asks the system to power off: empty when it took the request, else why not.
-    AgentActions(ReminderWindow& reminderWindow, AudioChannel& clipChannel,
+    AgentActions(ReminderWindow& reminderWindow, SoundChannel& clipChannel,
                  std::function<QString()> powerOff, QObject* parent = nullptr);
 
     void showReminder(const QString& musicPath, const QString& text,
@@ -34,7 +34,7 @@ private:
     void powerOff();
 
     ReminderWindow& m_reminderWindow;
-    AudioChannel& m_clipChannel;
+    SoundChannel& m_clipChannel;
     std::function<QString()> m_powerOff;
     AgentMessageBox m_messageBox;
     ShutdownCountdown m_countdown;

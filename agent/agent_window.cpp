@@ -73,6 +73,7 @@ bool AgentWindow::start(PlanActions& actions)
         const auto report = [this](const QString& message) { m_messageBox.showError(message); };
         connect(m_scheduler.get(), &PlanScheduler::scanFailed, this, report);
         connect(m_scheduler.get(), &PlanScheduler::planRefused, this, report);
+        connect(m_scheduler.get(), &PlanScheduler::soundAhead, this, &AgentWindow::soundAhead);
         m_scheduler->armPlanTimers();
     } catch (const PlanTableError&) {
         m_scheduler.reset();

@@ -69,6 +69,8 @@ public:
     UpdateCheck& updateCheck() { return m_updateCheck; }
 
 signals:
+    // A plan with a sound falls due in a few seconds.
+    void soundAhead();
     // "退出" was confirmed: the agent ends.
     void quitRequested();
     // "语音报时" or the second hot key.

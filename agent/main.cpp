@@ -1,7 +1,6 @@
 #include "agent_actions.h"
 #include "agent_application.h"
 #include "agent_window.h"
-#include "audio_channel.h"
 #include "chinese_translations.h"
 #include "clock.h"
 #include "data_location.h"
@@ -9,6 +8,8 @@
 #include "notices.h"
 #include "power_off.h"
 #include "reminder_window.h"
+#include "remote_sound_channel.h"
+#include "sound_process.h"
 #include "time_announcer.h"
 #include "voice_clips.h"
 #include "voice_sequence.h"
@@ -35,13 +36,16 @@ int main(int argc, char* argv[])
     SystemClock clock;
     const QString folder = QCoreApplication::applicationDirPath();
     AgentWindow window(folder, DataLocation::dataFolder(folder), clock);
-    AudioChannel musicChannel;
+    // Every sound is played by a process of its own, started only around sounds.
+    SoundProcess sounds(QDir(folder).filePath(QStringLiteral("yueshi_sound")));
+    QObject::connect(&window, &AgentWindow::soundAhead, &sounds, &SoundProcess::prepare);
+    RemoteSoundChannel musicChannel(sounds, 0);
     ReminderWindow reminderWindow(musicChannel, window.settings(),
                                   [&window] { return window.ringInterval(); },
-                                  QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("yueshi_page")));
-    AudioChannel clipChannel; // the chime and the spoken time
+                                  QDir(folder).filePath(QStringLiteral("yueshi_page")));
+    RemoteSoundChannel clipChannel(sounds, 1); // the chime
     AgentActions actions(reminderWindow, clipChannel, requestPowerOff);
-    AudioChannel voiceChannel;
+    RemoteSoundChannel voiceChannel(sounds, 2);
     VoiceSequence voice(voiceChannel, voiceClipPrefix());
     DesktopBalloon balloon;
     TimeAnnouncer announcer(clock, voice, balloon, [&window] { return window.tray().icon().isVisible(); });

@@ -65,6 +65,7 @@ void PlanScheduler::arm(PlanKind kind)
 {
     // A new row may fall due before the moment the scheduler meant to wake up.
     refreshTimesInUse();
+    m_lookAheadStale = true;
     armKind(kind);
     scheduleNextTick();
 }
@@ -90,6 +91,7 @@ void PlanScheduler::armPlanTimers()
 {
     const QSet<QString> present = m_table.kindsPresent();
     refreshTimesInUse();
+    m_lookAheadStale = true;
     armKinds(present);
     scheduleNextTick();
 }
@@ -131,7 +133,25 @@ void PlanScheduler::scheduleNextTick()
         while (next < latest && !timeInUse(next))
             ++next;
     }
-    const QDateTime wall = wallMoment(next);
+    qint64 wake = next;
+    if (m_lastFailure.isEmpty()) {
+        if (m_lookedAhead != next || m_lookAheadStale) {
+            // The table changed or the second is new; what was said for a second stays said.
+            const bool said = m_lookedAhead == next && m_soundAhead == SoundAhead::Said;
+            m_lookedAhead = next;
+            m_lookAheadStale = false;
+            m_soundAhead = said ? SoundAhead::Said : soundsAt(next) ? SoundAhead::Pending : SoundAhead::None;
+        }
+        if (m_soundAhead == SoundAhead::Pending) {
+            if (next - now > kSoundLeadSeconds) {
+                wake = next - kSoundLeadSeconds;
+            } else {
+                m_soundAhead = SoundAhead::Said;
+                emit soundAhead();
+            }
+        }
+    }
+    const QDateTime wall = wallMoment(wake);
     // The local moment of that date and time; in an hour skipped by daylight saving, Qt moves
     // it past the gap, and the catch-up examines what was skipped.
     m_nextWake = QDateTime(wall.date(), wall.time()).addMSecs(kAfterBoundaryMs);
@@ -188,6 +208,28 @@ void PlanScheduler::tick()
         emit scanFailed(*failure);
 }
 
+bool PlanScheduler::isWorkday(const QString& weekdayName) const
+{
+    return m_settings.readText(SettingKeys::workday(weekdayName)) == QStringLiteral("1");
+}
+
+bool PlanScheduler::soundsAt(qint64 second) const
+{
+    const QDateTime moment = wallMoment(second);
+    const WorkdayTest workday = [this](const QString& weekdayName) { return isWorkday(weekdayName); };
+    try {
+        for (const PlanRecord& row : m_table.rowsAtTime(TimeTexts::timeText(moment.time()))) {
+            for (PlanKind kind : {PlanKind::Reminder, PlanKind::Countdown, PlanKind::Shutdown}) {
+                if (row.kind == planKindText(kind) && isArmed(kind) && isDue(row, moment, workday))
+                    return true;
+            }
+        }
+    } catch (const std::exception&) {
+        // Only the sound's head start is lost; the scan itself reports a table it cannot read.
+    }
+    return false;
+}
+
 bool PlanScheduler::markFired(qint64 second, qint64 rowId)
 {
     m_fired.erase(m_fired.begin(), m_fired.lower_bound(second - kFiredMemorySeconds));
@@ -207,16 +249,14 @@ void PlanScheduler::examineSecond(qint64 second)
     if (candidates.isEmpty())
         return;
 
-    const WorkdayTest isWorkday = [this](const QString& weekdayName) {
-        return m_settings.readText(SettingKeys::workday(weekdayName)) == QStringLiteral("1");
-    };
+    const WorkdayTest workday = [this](const QString& weekdayName) { return isWorkday(weekdayName); };
     for (PlanKind kind : kAllPlanKinds) {
         const QString kindText = planKindText(kind);
         for (const PlanRecord& row : candidates) {
             const auto& armedAfter = m_armedAfter[indexOf(kind)];
             if (!armedAfter || second <= *armedAfter)
                 break;
-            if (row.kind != kindText || !isDue(row, moment, isWorkday))
+            if (row.kind != kindText || !isDue(row, moment, workday))
                 continue;
             // An earlier action's dialog may have let the row be deleted meanwhile.
             if (!m_table.find(row.id) || !markFired(second, row.id))

@@ -35,6 +35,8 @@ public:
     static constexpr qint64 kMaxSleepSeconds = 3600;
     // How long a firing is remembered against a clock set back.
     static constexpr qint64 kFiredMemorySeconds = 48 * 3600;
+    // How long before a row that sounds falls due soundAhead() is sent.
+    static constexpr qint64 kSoundLeadSeconds = 5;
 
     PlanScheduler(PlanTable& table, const SettingsFile& settings, const Clock& clock,
                   PlanActions& actions, QObject* parent = nullptr);
@@ -55,6 +57,9 @@ signals:
     void scanFailed(const QString& message);
     // A due row could not be carried out as stored (a shutdown delay that is no number).
     void planRefused(const QString& message);
+    // A reminder, countdown or shutdown row falls due within kSoundLeadSeconds (or at once,
+    // when it was saved later than that): time to get its sound ready.
+    void soundAhead();
 
 private:
     void armKind(PlanKind kind);
@@ -68,6 +73,9 @@ private:
     // False when the row already fired for that local second.
     bool markFired(qint64 second, qint64 rowId);
     void scheduleNextTick();
+    // Whether a row with a sound is due in that second.
+    bool soundsAt(qint64 second) const;
+    bool isWorkday(const QString& weekdayName) const;
     bool anyArmed() const;
     qint64 nowSecond() const;
 
@@ -79,6 +87,11 @@ private:
     static constexpr int kSecondsPerDay = 86400;
     WallClockAlarm m_alarm;
     QDateTime m_nextWake;
+    // The next second holding rows, whether one of them sounds, and whether that was said.
+    enum class SoundAhead { None, Pending, Said };
+    std::optional<qint64> m_lookedAhead;
+    SoundAhead m_soundAhead = SoundAhead::None;
+    bool m_lookAheadStale = false;
     std::bitset<kSecondsPerDay> m_timesInUse;
     qint64 m_lastExamined = 0;
     std::optional<qint64> m_secondInScan;

@@ -19,7 +19,7 @@ public:
     // The silent clip of kPauseMs played between two clips.
     static inline const QString kPauseClip = QStringLiteral("pause");
 
-    // The player is an AudioChannel or works like one: open() tells whether a clip can be
+    // The player is a SoundChannel or works like one: open() tells whether a clip can be
     // played, playClipsInOrder() plays a chain and reports its end by clipsFinished(), stop()
     // ends it without that report. A clip name is played as clipPrefix + name.
     template <typename Player>

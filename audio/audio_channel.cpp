@@ -11,7 +11,7 @@
 #include <QTimer>
 
 AudioChannel::AudioChannel(QObject* parent)
-    : QObject(parent), m_monitor(std::make_unique<PlaybackMonitor>()),
+    : SoundChannel(parent), m_monitor(std::make_unique<PlaybackMonitor>()),
       m_analyzer(std::make_unique<FftAnalyzer>())
 {
     // Ending the process with a stream still open can trip the sound server's client library.

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "sound_player.h"
+#include "sound_channel.h"
 
-#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -22,7 +21,7 @@ class FftAnalyzer;
 // The output is created when something is first played, not before, and everything works
 // without a sound server: play() then leaves the channel stopped at once. The sound stops
 // and the thread ends before the application quits, or when the channel is destroyed.
-class AudioChannel : public QObject, public SoundPlayer
+class AudioChannel : public SoundChannel
 {
     Q_OBJECT
 public:
@@ -46,16 +45,7 @@ public:
     // full-scale sine reads about 1.0 in its bin. All zeros while nothing plays.
     std::array<float, 512> spectrum() const override;
 
-    // Stops the current sound and plays the clips (resources or files) one after the other
-    // without a gap; clips that do not decode are left out. The current sound opened with
-    // open() stays current for play().
-    void playClipsInOrder(const QStringList& clips);
-
-signals:
-    // The sound started by play() was heard to its end; not sent on stop() or failure.
-    void finished();
-    // The clips of playClipsInOrder() are over, also when none could be played.
-    void clipsFinished();
+    void playClipsInOrder(const QStringList& clips) override;
 
 private:
     enum class Kind { Music, Clips };

@@ -1,10 +1,13 @@
 #!/usr/bin/python3
 """The reminder window's costs, measured from outside on the real agent:
-- from the start of the due second to the first audible sample at the sound server's monitor;
+- from the start of the due second to the first audible sample at the sound server's monitor,
+  and to the window on the X server, for a reminder saved well ahead, as plans are;
 - CPU of the agent while the reminder rings and its spectrum moves;
-- resident memory before the first reminder and after the window was closed again.
+- resident memory before the first reminder and after the window was closed again, and that
+  of the sound process, which runs only around sounds.
 Fails (a FAILED line, exit status 1) when the agent did not start, nothing was heard, the
-window was not found or did not close: a figure is only printed for what happened.
+window was not found or did not close, the sound process ran while nothing was due or did not
+end after the reminder: a figure is only printed for what happened.
 Run under an X server, a session bus and a PulseAudio null sink named ci_null, for example:
   xvfb-run -a dbus-run-session -- tools/with-sound-server.sh bench/reminder_ring.py build/dist
 """
@@ -45,8 +48,17 @@ def cpu_seconds(pid):
 
 
 def reminder_windows(pid):
-    return subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid),
-                           "--name", REMINDER_TITLE], capture_output=True, text=True).stdout.split()
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid),
+                            "--name", REMINDER_TITLE], capture_output=True, text=True).stdout.split()
+    # xdotool's pattern matching lets other titles of the agent through (the desktop clock's).
+    return [window for window in found
+            if subprocess.run(["xdotool", "getwindowname", window], capture_output=True,
+                              text=True).stdout.strip() == REMINDER_TITLE.lstrip("^")]
+
+
+def sound_processes(pid):
+    return subprocess.run(["pgrep", "-P", str(pid), "-x", "yueshi_sound"],
+                          capture_output=True, text=True).stdout.split()
 
 
 def wait_for(condition, seconds):
@@ -111,8 +123,11 @@ def measure(folder):
         if agent.poll() is not None:
             raise Failed(f"the agent ended at start with status {agent.returncode}")
         idle_rss, idle_anon = memory_mb(agent.pid)
+        if sound_processes(agent.pid):
+            raise Failed("the sound process runs while nothing is due")
 
-        due = (datetime.datetime.now() + datetime.timedelta(seconds=3)).replace(microsecond=0)
+        # Due later than the agent's head start for sounds, so the row is saved ahead as plans are.
+        due = (datetime.datetime.now() + datetime.timedelta(seconds=10)).replace(microsecond=0)
         row = (f"'提醒', '无', '{due.year}-{due.month}-{due.day}', "
                f"'{due.hour}:{due.minute:02}:{due.second:02}', '无', '性能测试', '一次'")
         subprocess.run(["sqlite3", "-cmd", ".timeout 5000", os.path.join(folder, "data.tdb"),
@@ -120,12 +135,24 @@ def measure(folder):
                        check=True)
         subprocess.run(["dbus-send", "--session", "--type=signal", "/org/yueshi/Notices",
                         "org.yueshi.Notices.Notice", "string:新建响铃"], check=True)
+        time.sleep(max(0.0, due.timestamp() - time.time() - 1))
         listener.armed.set()
+        # Asked as fast as the X server answers, from just before the due second.
+        shown_at = None
+        while time.time() < due.timestamp() + 5:
+            if reminder_windows(agent.pid):
+                shown_at = time.time()
+                break
+        if shown_at is None:
+            raise Failed("the reminder window was not found on the X server")
+        window_ms = (shown_at - due.timestamp()) * 1000
         if not listener.heard.wait(max(0.0, due.timestamp() - time.time()) + 5):
             raise Failed(f"no sound heard within 5 s of the due second {due:%H:%M:%S}")
         latency_ms = (listener.first_loud - due.timestamp()) * 1000
-        if not wait_for(lambda: reminder_windows(agent.pid), 5):
-            raise Failed("the reminder window was not found on the X server")
+        helpers = sound_processes(agent.pid)
+        if len(helpers) != 1:
+            raise Failed(f"{len(helpers)} sound processes while ringing, expected one")
+        helper_rss, _ = memory_mb(int(helpers[0]))
 
         # CPU while ringing, with the spectrum animating.
         before = cpu_seconds(agent.pid)
@@ -139,11 +166,15 @@ def measure(folder):
         subprocess.run(["xdotool", "key", "alt+c"])
         if not wait_for(lambda: not reminder_windows(agent.pid), 5):
             raise Failed("the reminder window did not close on Alt+C")
-        time.sleep(5)
+        # The sound process lingers ten seconds after the last sound, then ends.
+        if not wait_for(lambda: not sound_processes(agent.pid), 20):
+            raise Failed("the sound process still runs 20 s after the reminder was closed")
+        time.sleep(2)
         if agent.poll() is not None:
             raise Failed(f"the agent ended with status {agent.returncode}")
         closed_rss, closed_anon = memory_mb(agent.pid)
-        return latency_ms, ringing_cpu, (idle_rss, idle_anon), (closed_rss, closed_anon)
+        return (latency_ms, window_ms, ringing_cpu, helper_rss, (idle_rss, idle_anon),
+                (closed_rss, closed_anon))
     finally:
         listener.stop()
         if agent is not None and agent.poll() is None:
@@ -156,7 +187,7 @@ def main():
     folder = tempfile.mkdtemp(prefix="yueshi_bench_")
     try:
         shutil.copytree(dist, folder, dirs_exist_ok=True)
-        latency_ms, ringing_cpu, idle, closed = measure(folder)
+        latency_ms, window_ms, ringing_cpu, helper_rss, idle, closed = measure(folder)
     except Failed as failure:
         print(f"FAILED: {failure}")
         return 1
@@ -164,12 +195,14 @@ def main():
         shutil.rmtree(folder, ignore_errors=True)
 
     growth = closed[0] - idle[0]
-    print(f"due second to first audible sample: {latency_ms:.0f} ms")
+    print(f"due second to first audible sample: {latency_ms:.0f} ms; to the window: {window_ms:.0f} ms")
     print(f"CPU while ringing with the spectrum: {ringing_cpu:.2f} % of one core")
     print(f"resident memory (VmRSS): {idle[0]:.1f} MB idle, {closed[0]:.1f} MB after the reminder "
           f"was closed ({growth:+.1f} MB); private (RssAnon) {idle[1]:.1f} -> {closed[1]:.1f} MB")
     for figure, unit, goal, value in (
             ("reminder: due second to first audible sample", "ms", "<150", latency_ms),
+            ("reminder: due second to the window on the X server", "ms", "<150", window_ms),
+            ("the sound process's resident memory while ringing", "MB", "-", helper_rss),
             ("reminder: agent CPU while ringing with the spectrum", "%", "<3", ringing_cpu),
             ("reminder shown, rung and closed: growth of VmRSS over idle", "MB", "<10", growth),
             ("the same: growth of private memory (RssAnon)", "MB", "-", closed[1] - idle[1])):

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
@@ -227,14 +228,63 @@ private slots:
         QCOMPARE(m_scheduler->nextWake(), at(kMonday, 9, 30, 0));
 
         // A plan announced while asleep wakes the scheduler earlier.
-        add(makeRecord(kReminder, kDaily, "9:10:00"));
-        m_scheduler->arm(PlanKind::Reminder);
+        add(makeRecord(kLaunch, kDaily, "9:10:00"));
+        m_scheduler->arm(PlanKind::Launch);
         QCOMPARE(m_scheduler->nextWake(), at(kMonday, 9, 10, 0));
 
         // After the last plan of the day, the first of the next day, within the hour's limit.
         tickAt(at(kMonday, 9, 30, 0));
         tickAt(at(kMonday, 23, 59, 30));
         QCOMPARE(m_scheduler->nextWake(), at(kMonday.addDays(1), 0, 59, 30));
+    }
+
+    void soundIsAnnouncedAheadOfItsRow_data()
+    {
+        QTest::addColumn<PlanRecord>("row");
+        QTest::addColumn<bool>("sounds");
+        QTest::newRow("reminder") << makeRecord(kReminder, kDaily, "9:10:00") << true;
+        QTest::newRow("countdown") << makeRecord(kCountdown, kNone, "9:10:00", "2026-12-14") << true;
+        QTest::newRow("shutdown chime") << makeRecord(kShutdown, kDaily, "9:10:00", kNone, kNone, kNone, "30") << true;
+        QTest::newRow("launch: no sound") << makeRecord(kLaunch, kDaily, "9:10:00") << false;
+        QTest::newRow("reminder of another day") << makeRecord(kReminder, kOnce, "9:10:00", "2026-12-15") << false;
+        QTest::newRow("reminder of Saturdays") << makeRecord(kReminder, kWeekly, "9:10:00", kNone, "星期六") << false;
+    }
+
+    void soundIsAnnouncedAheadOfItsRow()
+    {
+        QFETCH(PlanRecord, row);
+        QFETCH(bool, sounds);
+        add(row);
+        QSignalSpy ahead(m_scheduler.get(), &PlanScheduler::soundAhead);
+        m_clock->set(at(kMonday, 9, 0, 0));
+        m_scheduler->armPlanTimers();
+        const qint64 lead = PlanScheduler::kSoundLeadSeconds;
+        QCOMPARE(m_scheduler->nextWake(), at(kMonday, 9, 10, 0).addSecs(sounds ? -lead : 0));
+        QCOMPARE(ahead.count(), 0);
+        if (sounds) {
+            tickAt(m_scheduler->nextWake());
+            QCOMPARE(ahead.count(), 1);
+            QCOMPARE(m_scheduler->nextWake(), at(kMonday, 9, 10, 0));
+            QVERIFY(m_actions->calls.isEmpty());
+        }
+        tickAt(at(kMonday, 9, 10, 0));
+        QCOMPARE(m_actions->calls.size(), row.kind == kLaunch || sounds ? 1 : 0);
+        QCOMPARE(ahead.count(), sounds ? 1 : 0);
+    }
+
+    void soundSavedWithinTheLeadIsAnnouncedAtOnce()
+    {
+        m_clock->set(at(kMonday, 9, 9, 58));
+        m_scheduler->armPlanTimers();
+        QSignalSpy ahead(m_scheduler.get(), &PlanScheduler::soundAhead);
+        add(makeRecord(kReminder, kOnce, "9:10:00", "2026-12-14"));
+        m_scheduler->arm(PlanKind::Reminder);
+        QCOMPARE(ahead.count(), 1);
+        QCOMPARE(m_scheduler->nextWake(), at(kMonday, 9, 10, 0));
+        // Said once for that second, however often the wake-up is planned again.
+        m_scheduler->arm(PlanKind::Reminder);
+        tickAt(at(kMonday, 9, 9, 59));
+        QCOMPARE(ahead.count(), 1);
     }
 
     void failedScanIsTriedAgainASecondLater()
