@@ -49,6 +49,7 @@ int main(int argc, char* argv[])
     VoiceSequence voice(voiceChannel, voiceClipPrefix());
     DesktopBalloon balloon;
     TimeAnnouncer announcer(clock, voice, balloon, [&window] { return window.tray().icon().isVisible(); });
+    QObject::connect(&announcer, &TimeAnnouncer::voiceAhead, &sounds, &SoundProcess::prepare);
     window.attachAnnouncer(announcer);
     QObject::connect(&window, &AgentWindow::quitRequested, &app, &QCoreApplication::quit);
     if (!window.start(actions))

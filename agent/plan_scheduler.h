@@ -35,8 +35,7 @@ public:
     static constexpr qint64 kMaxSleepSeconds = 3600;
     // How long a firing is remembered against a clock set back.
     static constexpr qint64 kFiredMemorySeconds = 48 * 3600;
-    // How long before a row that sounds falls due soundAhead() is sent.
-    static constexpr qint64 kSoundLeadSeconds = 5;
+    static constexpr qint64 kSoundLeadSeconds = PlanTiming::kSoundLeadSeconds;
 
     PlanScheduler(PlanTable& table, const SettingsFile& settings, const Clock& clock,
                   PlanActions& actions, QObject* parent = nullptr);

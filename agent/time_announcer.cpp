@@ -5,6 +5,7 @@
 #include "uptime.h"
 
 #include <array>
+#include <utility>
 
 TimeAnnouncer::TimeAnnouncer(const Clock& clock, ClipSpeaker& speaker, Balloon& balloon,
                              std::function<bool()> trayIconVisible, QObject* parent)
@@ -12,20 +13,29 @@ TimeAnnouncer::TimeAnnouncer(const Clock& clock, ClipSpeaker& speaker, Balloon& 
       m_trayIconVisible(std::move(trayIconVisible)), m_uptime(&uptimeSeconds)
 {
     m_alarm.setObjectName(QStringLiteral("integralTimer"));
-    connect(&m_alarm, &WallClockAlarm::timeout, this, [this] {
-        scheduleNextTick();
-        tick();
-    });
+    connect(&m_alarm, &WallClockAlarm::timeout, this, &TimeAnnouncer::wake);
+}
+
+void TimeAnnouncer::wake()
+{
+    scheduleNextTick();
+    tick();
+}
+
+bool TimeAnnouncer::speaks() const
+{
+    return m_mode == QLatin1String("1") || m_mode == QLatin1String("2");
 }
 
 bool TimeAnnouncer::applySettings(const QString& mode, int period)
 {
     m_mode = mode;
     m_period = period;
+    // Planned afresh: whether the voice is got ready ahead depends on the mode.
     if (m_mode == kModeOff)
         stop();
     else
-        start();
+        scheduleNextTick();
     return isActive();
 }
 
@@ -58,7 +68,15 @@ void TimeAnnouncer::scheduleNextTick()
     next = next.addSecs(kQuarterSeconds);
     for (int i = 0; i < 3 && !isDue(next.time(), m_period); ++i)
         next = next.addSecs(kQuarterSeconds);
-    m_alarm.start(now.msecsTo(next) + kAfterBoundaryMs);
+    const QDateTime ahead = next.addSecs(-kSoundLeadSeconds);
+    if (speaks() && now < ahead) {
+        m_wakingAhead = true;
+        next = ahead;
+    } else if (std::exchange(m_wakingAhead, false)) {
+        emit voiceAhead();
+    }
+    m_nextWake = next.addMSecs(kAfterBoundaryMs);
+    m_alarm.start(now.msecsTo(m_nextWake));
 }
 
 void TimeAnnouncer::tick()
@@ -71,7 +89,7 @@ void TimeAnnouncer::tick()
     // A tick early within the same second, or the clock set back a moment, must not say it twice.
     if (second == m_lastAnnounced)
         return;
-    const bool speak = m_mode == QLatin1String("1") || m_mode == QLatin1String("2");
+    const bool speak = speaks();
     const bool balloon = m_mode == QLatin1String("1") || m_mode == QLatin1String("3");
     if (!speak && !balloon)
         return;

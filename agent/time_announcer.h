@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QDateTime>
-#include <QObject>
-#include <QStringList>
+#include "plan_timing.h"
 #include "wall_clock_alarm.h"
 
 #include <QDateTime>
+#include <QObject>
+#include <QStringList>
 
 #include <functional>
 
@@ -27,12 +27,14 @@ public:
 // The mode and period are the agent's in-memory copies of the settings. The timer sleeps until
 // just after the next quarter hour the period announces (or the wall clock is set), and then
 // examines the current second; a second it does not see is not announced later, and no second
-// is announced twice.
+// is announced twice. When the time is to be said, it wakes kSoundLeadSeconds earlier as well
+// and says so by voiceAhead().
 class TimeAnnouncer : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int kAfterBoundaryMs = 20;
+    static constexpr qint64 kSoundLeadSeconds = PlanTiming::kSoundLeadSeconds;
     static inline const QString kModeOff = QStringLiteral("4");
     static inline const QString kBalloonTitle = QStringLiteral("整点报时");
 
@@ -55,8 +57,12 @@ public:
     void stop();
     bool isActive() const { return m_alarm.isActive(); }
 
+    // The timer's wake-up: plans the next one, then ticks.
+    void wake();
     // One tick of the timer: announces the current second if it is due.
     void tick();
+    // When the timer wakes next; invalid while it is stopped.
+    QDateTime nextWake() const { return isActive() ? m_nextWake : QDateTime(); }
     // Says the current time, abandoning a sequence still being said.
     void speakTime();
 
@@ -68,8 +74,13 @@ public:
     // Whether the period announces at that time of day.
     static bool isDue(QTime time, int period);
 
+signals:
+    // The time will be said in a few seconds: time to get the voice ready.
+    void voiceAhead();
+
 private:
     void scheduleNextTick();
+    bool speaks() const;
 
     const Clock& m_clock;
     ClipSpeaker& m_speaker;
@@ -79,5 +90,7 @@ private:
     QString m_mode = QStringLiteral("3");
     int m_period = 1;
     WallClockAlarm m_alarm;
+    QDateTime m_nextWake;
+    bool m_wakingAhead = false;
     QDateTime m_lastAnnounced;
 };

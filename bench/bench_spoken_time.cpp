@@ -1,9 +1,12 @@
-// The spoken time at 14:05 as heard at the sound server's monitor: from the first sound of the
-// first clip to the last sound of the last, against the clips' own length plus the pauses
-// between them. Run under a sound server whose default output is the null sink ci_null:
+// The spoken time at 14:05 as the agent says it, through a sound process started for it, and
+// as heard at the sound server's monitor: from the first sound of the first clip to the last
+// sound of the last, against the clips' own length plus the pauses between them; and from the
+// request to the end of the chain, which includes starting the sound process. Run under a
+// sound server whose default output is the null sink ci_null:
 //   dbus-run-session -- tools/with-sound-server.sh build/bench/bench_spoken_time
-#include "audio_channel.h"
 #include "bench_report.h"
+#include "remote_sound_channel.h"
+#include "sound_process.h"
 #include "sink_recorder.h"
 #include "time_announcer.h"
 #include "voice_clips.h"
@@ -53,25 +56,31 @@ int main(int argc, char* argv[])
                "tools/with-sound-server.sh)\n";
         return 1;
     }
-    AudioChannel channel;
-    VoiceSequence voice(channel, voiceClipPrefix());
-    QSignalSpy finished(&voice, &VoiceSequence::finished);
-    QSignalSpy started(&voice, &VoiceSequence::started);
-    // The null sink's block under way when the reader came passes with a first, unmeasured run.
-    voice.speak(clips);
-    finished.wait(20'000);
+    {
+        // The null sink's block under way when the reader came passes with a first, unmeasured run.
+        SoundProcess process(QStringLiteral(YUESHI_SOUND_PROGRAM));
+        RemoteSoundChannel channel(process, 2);
+        VoiceSequence voice(channel, voiceClipPrefix());
+        QSignalSpy finished(&voice, &VoiceSequence::finished);
+        voice.speak(clips);
+        finished.wait(20'000);
+    }
 
     out << "clips " << clips.join(u' ') << "\nclips and pauses: " << qRound(expectedMs) << " ms\n";
     std::vector<double> differences;
     for (int run = 0; run < kRuns; ++run) {
+        // As at a quarter hour: no sound process runs when the time is to be said.
+        SoundProcess process(QStringLiteral(YUESHI_SOUND_PROGRAM));
+        RemoteSoundChannel channel(process, 2);
+        VoiceSequence voice(channel, voiceClipPrefix());
+        QSignalSpy finished(&voice, &VoiceSequence::finished);
+        QSignalSpy started(&voice, &VoiceSequence::started);
         const QString recording = dir.filePath(QStringLiteral("run%1.wav").arg(run));
         SinkRecorder recorder;
         if (!recorder.start(recording)) {
             out << "FAILED: cannot record the sink's monitor\n";
             return 1;
         }
-        finished.clear();
-        started.clear();
         QElapsedTimer sequence;
         sequence.start();
         voice.speak(clips);
@@ -88,6 +97,8 @@ int main(int argc, char* argv[])
         }
         const double heardMs = sound.span() * 1000.0 / SinkRecorder::kRate;
         differences.push_back(heardMs - expectedMs);
+        reportValue(out, QStringLiteral("14:05 spoken: request to the end of the chain, over clips and pauses"),
+                    QStringLiteral("ms"), QStringLiteral("<%1").arg(kGoalMs), sequenceMs - expectedMs);
         out << "run " << run + 1 << ": heard " << qRound(heardMs) << " ms ("
             << qRound(heardMs - expectedMs) << " ms over the clips and pauses), " << sound.gaps
             << " pauses heard, sequence " << sequenceMs << " ms\n";

@@ -363,6 +363,40 @@ private slots:
         QCOMPARE(m_announcer->period(), 2);
     }
 
+    // The voice is got ready a few seconds before the time is said, and only then.
+    void voiceIsGotReadyAhead_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("ahead");
+        QTest::newRow("voice and balloon") << "1" << true;
+        QTest::newRow("voice") << "2" << true;
+        QTest::newRow("balloon") << "3" << false;
+    }
+
+    void voiceIsGotReadyAhead()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, ahead);
+        QSignalSpy ready(m_announcer.get(), &TimeAnnouncer::voiceAhead);
+        m_clock.set(at(8, 50, 0));
+        QVERIFY(m_announcer->applySettings(mode, 1));
+        const QDateTime due = at(9, 0, 0, TimeAnnouncer::kAfterBoundaryMs);
+        const QDateTime early = due.addSecs(-TimeAnnouncer::kSoundLeadSeconds);
+        QCOMPARE(m_announcer->nextWake(), ahead ? early : due);
+        if (ahead) {
+            m_clock.set(early);
+            m_announcer->wake();
+            QCOMPARE(ready.count(), 1);
+            QVERIFY(m_output.events.isEmpty());
+            QCOMPARE(m_announcer->nextWake(), due);
+        }
+        m_clock.set(due);
+        m_announcer->wake();
+        QCOMPARE(m_output.events.size(), mode == QLatin1String("1") ? 2 : 1);
+        QCOMPARE(ready.count(), ahead ? 1 : 0);
+        QCOMPARE(m_announcer->nextWake(), ahead ? early.addSecs(3600) : due.addSecs(3600));
+    }
+
     // The timer itself announces the due second, and keeps running after it.
     void theTimerAnnounces()
     {
