@@ -298,8 +298,15 @@ void PlanScheduler::fire(PlanKind kind, const PlanRecord& row)
         // The kind's timer stops and ArmPlanTimers starts it again: it goes on exactly when
         // rows of its kind remain, and the rest of this second's rows are still examined. The
         // seconds in use are not read again: a deletion only frees one, which costs at most
-        // one idle wake-up, while reading them holds up the rest of this second.
-        const QSet<QString> present = m_table.kindsPresent();
+        // one idle wake-up, while reading them holds up the rest of this second. For the same
+        // reason only the kinds whose answer can matter are asked for: the one that lost a row,
+        // and those not armed, which ArmPlanTimers would start; a kind armed stays armed.
+        QSet<QString> asked{planKindText(kind)};
+        for (PlanKind other : kAllPlanKinds) {
+            if (!isArmed(other))
+                asked.insert(planKindText(other));
+        }
+        const QSet<QString> present = m_table.kindsWithRows(asked);
         if (!present.contains(planKindText(kind)))
             disarm(kind);
         armKinds(present);

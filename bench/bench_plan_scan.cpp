@@ -4,7 +4,7 @@
 // - a second with rows at its time, none due (the index lookup and the matching);
 // - several kinds due at once (repeating reminder, launch and shutdown rows);
 // - work-day rows, each reading Workday afresh from config.ini;
-// - one-off rows of every kind, each deleted after firing, the kinds and times read again.
+// - one-off rows of every kind, each deleted after firing and its kind looked for again.
 // Fails when a due row did not fire, a row fired that was not due, or a one-off row stayed.
 #include "bench_report.h"
 #include "plan_scheduler.h"

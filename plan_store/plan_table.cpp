@@ -188,6 +188,28 @@ QSet<QString> PlanTable::kindsPresent() const
     return kinds;
 }
 
+QSet<QString> PlanTable::kindsWithRows(QSet<QString> kinds) const
+{
+    // The kind has no index: each query ends at its first row, and the last one, finding none
+    // of the kinds left, is the only full pass however many of them are missing.
+    QSet<QString> found;
+    while (!kinds.isEmpty()) {
+        QVariantList values;
+        for (const QString& kind : std::as_const(kinds))
+            values << kind;
+        const QStringList marks(values.size(), QStringLiteral("?"));
+        QSqlQuery query = exec(QStringLiteral(R"(SELECT "类型" FROM myproject WHERE "类型" IN (%1) LIMIT 1)")
+                                   .arg(marks.join(QStringLiteral(", "))),
+                               values);
+        if (!query.next())
+            break;
+        const QString kind = query.value(0).toString();
+        found.insert(kind);
+        kinds.remove(kind);
+    }
+    return found;
+}
+
 qint64 PlanTable::append(const PlanRecord& record)
 {
     QSqlQuery query = exec(QStringLiteral(R"(INSERT INTO myproject ("类型", "星期", "日期", "时间", "路径", "内容", "备注") VALUES (?, ?, ?, ?, ?, ?, ?))"),

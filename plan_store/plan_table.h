@@ -51,6 +51,9 @@ public:
     std::optional<PlanRecord> find(qint64 id) const;
     QList<PlanRecord> rowsAtTime(const QString& timeText) const;
     QSet<QString> kindsPresent() const;
+    // Those of the kinds that some row holds. Unlike kindsPresent() it stops at the first row of
+    // each kind found, so only the kinds that have no row at all cost a pass over the table.
+    QSet<QString> kindsWithRows(QSet<QString> kinds) const;
     // Every time text some row holds, once.
     QStringList distinctTimes() const;
 

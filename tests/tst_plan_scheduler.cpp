@@ -154,6 +154,60 @@ private slots:
         QCOMPARE(firedTexts(), (QStringList{"一次", "/bin/true"}));
     }
 
+    void kindsArmedAfterOneOffsGo_data()
+    {
+        // One-off rows due at 8:00:00 in the order they fire, rows that stay (daily at 9:00:00), whether
+        // every kind with rows was armed first or only the kinds of the one-off rows, and the
+        // kinds armed once they have fired.
+        QTest::addColumn<QStringList>("oneOffs");
+        QTest::addColumn<QStringList>("staying");
+        QTest::addColumn<bool>("armAll");
+        QTest::addColumn<QStringList>("armedAfter");
+        QTest::newRow("last of its kind goes, another kind stays")
+            << QStringList{kLaunch} << QStringList{kReminder} << true << QStringList{kReminder};
+        QTest::newRow("a row of the kind stays")
+            << QStringList{kReminder} << QStringList{kReminder} << true << QStringList{kReminder};
+        QTest::newRow("two of a kind in one second, then another kind")
+            << QStringList{kReminder, kReminder, kLaunch} << QStringList{kLaunch} << true
+            << QStringList{kLaunch};
+        QTest::newRow("every kind's last row")
+            << QStringList{kReminder, kLaunch, kCountdown} << QStringList{} << true << QStringList{};
+        QTest::newRow("a kind not armed with rows is armed, one without is not")
+            << QStringList{kReminder} << QStringList{kLaunch} << false << QStringList{kLaunch};
+        QTest::newRow("the only kind armed loses its last row")
+            << QStringList{kCountdown} << QStringList{} << false << QStringList{};
+    }
+
+    void kindsArmedAfterOneOffsGo()
+    {
+        QFETCH(QStringList, oneOffs);
+        QFETCH(QStringList, staying);
+        QFETCH(bool, armAll);
+        QFETCH(QStringList, armedAfter);
+        QStringList expectedFired;
+        for (int i = 0; i < oneOffs.size(); ++i) {
+            const QString& kind = oneOffs[i];
+            const QString path = QStringLiteral("/once/%1").arg(i);
+            add(makeRecord(kind, kind == kCountdown ? kNone : kOnce, "8:00:00", "2026-12-14",
+                           kNone, path, path));
+            expectedFired << path;
+        }
+        for (const QString& kind : staying)
+            add(makeRecord(kind, kDaily, "9:00:00", kNone, kNone, "/daily", "/daily"));
+        if (armAll) {
+            m_scheduler->armPlanTimers();
+        } else {
+            for (const QString& kind : oneOffs)
+                m_scheduler->arm(*planKindFromText(kind));
+        }
+
+        tickAt(at(kMonday, 8, 0, 0));
+        QCOMPARE(firedTexts(), expectedFired);
+        QCOMPARE(m_table->rowCount(), staying.size());
+        for (PlanKind kind : kAllPlanKinds)
+            QCOMPARE(m_scheduler->isArmed(kind), armedAfter.contains(planKindText(kind)));
+    }
+
     void rowsDueInOneSecondFireInTableOrder()
     {
         add(makeRecord(kReminder, kOnce, "8:00:00", "2026-12-14", kNone, "/1.mp3", "一"));

@@ -107,6 +107,41 @@ private slots:
         QCOMPARE(table.kindsPresent(), (QSet<QString>{kLaunch, kReminder, kShutdown}));
     }
 
+    void kindsWithRows_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("empty table") << QStringList{} << QStringList{kReminder, kLaunch} << QStringList{};
+        QTest::newRow("nothing asked") << QStringList{kReminder} << QStringList{} << QStringList{};
+        QTest::newRow("all present")
+            << QStringList{kLaunch, kReminder, kLaunch, kCountdown} << QStringList{kReminder, kLaunch}
+            << QStringList{kReminder, kLaunch};
+        QTest::newRow("some missing")
+            << QStringList{kLaunch, kLaunch, kShutdown} << QStringList{kReminder, kShutdown, kCountdown}
+            << QStringList{kShutdown};
+        QTest::newRow("present only late in the table")
+            << QStringList{kLaunch, kLaunch, kLaunch, kCountdown} << QStringList{kCountdown, kReminder}
+            << QStringList{kCountdown};
+        // The whole text must match, not a part of it.
+        QTest::newRow("no partial match") << QStringList{kReminder} << QStringList{kReminder.left(1)}
+                                          << QStringList{};
+    }
+
+    void kindsWithRows()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, asked);
+        QFETCH(QStringList, expected);
+        PlanTable table(m_path);
+        for (const QString& kind : rows)
+            table.append(makeRecord(kind, kDaily, QStringLiteral("8:00:00")));
+        QCOMPARE(table.kindsWithRows(QSet<QString>(asked.begin(), asked.end())),
+                 QSet<QString>(expected.begin(), expected.end()));
+        // Asking changes nothing.
+        QCOMPARE(table.rowCount(), rows.size());
+    }
+
     void theOtherProgramsWritesAreSeen()
     {
         PlanTable agent(m_path);
