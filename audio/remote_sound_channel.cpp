@@ -37,21 +37,23 @@ void RemoteSoundChannel::play()
 
 void RemoteSoundChannel::stop()
 {
-    m_playing = false;
-    m_levels = {};
-    const SoundMessage stop = command(SoundCommands::kStop);
-    // Nothing plays in a process that is not running: no need to start one.
-    if (m_process.isRunning())
-        m_process.send(stop);
+    halt(SoundCommands::kStop);
 }
 
 void RemoteSoundChannel::pause()
 {
+    halt(SoundCommands::kPause);
+}
+
+void RemoteSoundChannel::halt(const char* name)
+{
     m_playing = false;
     m_levels = {};
-    const SoundMessage pause = command(SoundCommands::kPause);
+    // Numbered even when not sent: a late report of the sound halted here is out of date.
+    const SoundMessage message = command(name);
+    // Nothing plays in a process that is not running: no need to start one.
     if (m_process.isRunning())
-        m_process.send(pause);
+        m_process.send(message);
 }
 
 std::array<float, 512> RemoteSoundChannel::spectrum() const

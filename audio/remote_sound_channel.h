@@ -29,6 +29,8 @@ private:
     enum class Kind { Music, Clips };
 
     SoundMessage command(const char* name, const QStringList& arguments = {});
+    // Stops or pauses.
+    void halt(const char* name);
     void onReport(const SoundMessage& report);
     void onLost();
 
