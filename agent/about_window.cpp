@@ -1,5 +1,7 @@
 #include "about_window.h"
 
+#include "agent_icon.h"
+
 #include <QEvent>
 #include <QIcon>
 #include <QLabel>
@@ -33,7 +35,7 @@ AboutWindow::AboutWindow(const QString& site, QWidget* parent)
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
     image->setGeometry(32, 56, 65, 65);
-    image->setPixmap(QIcon(QStringLiteral(":/agent/icons/yueshi.svg")).pixmap(64, 64));
+    image->setPixmap(agentIcon().pixmap(64, 64));
     image->setAccessibleName(QStringLiteral("悦时电脑闹钟"));
 
     const QString comic = QStringLiteral("Comic Sans MS");

@@ -1,5 +1,6 @@
 #include "agent_actions.h"
 #include "agent_application.h"
+#include "agent_icon.h"
 #include "agent_window.h"
 #include "chinese_translations.h"
 #include "clock.h"
@@ -25,7 +26,7 @@ int main(int argc, char* argv[])
     // program by its WM_CLASS and desktop file name.
     app.setDesktopFileName(kAgentExecutable);
     app.setQuitOnLastWindowClosed(false);
-    app.setWindowIcon(QIcon(QStringLiteral(":/agent/icons/yueshi.svg")));
+    app.setWindowIcon(agentIcon());
 
     // Another agent holds the name: it runs the plans, this one leaves without a word.
     if (!claimAgentName())

@@ -1,5 +1,7 @@
 #include "tray_menu.h"
 
+#include "agent_icon.h"
+
 #include "notices.h"
 
 #include <QAction>
@@ -43,7 +45,7 @@ TrayMenu::TrayMenu(QObject* parent)
     m_menu.insertSeparator(exit);
 
     m_icon.setObjectName(QStringLiteral("bsTrayIcon1"));
-    m_icon.setIcon(QIcon(QStringLiteral(":/agent/icons/yueshi.svg")));
+    m_icon.setIcon(agentIcon());
     m_icon.setToolTip(kConfigTitle);
     m_icon.setContextMenu(&m_menu);
     connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

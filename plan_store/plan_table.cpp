@@ -185,7 +185,16 @@ QSet<QString> PlanTable::kindsPresent() const
     QSet<QString> kinds;
     while (query.next())
         kinds.insert(query.value(0).toString());
+    query.finish();
+    releaseCache();
     return kinds;
+}
+
+void PlanTable::releaseCache() const
+{
+    // A full pass leaves the table in SQLite's page cache, where an agent that waits for months
+    // would keep it; the rows are read from the file again when next asked for.
+    exec(QStringLiteral("PRAGMA shrink_memory"));
 }
 
 QSet<QString> PlanTable::kindsWithRows(QSet<QString> kinds) const
@@ -201,8 +210,11 @@ QSet<QString> PlanTable::kindsWithRows(QSet<QString> kinds) const
         QSqlQuery query = exec(QStringLiteral(R"(SELECT "类型" FROM myproject WHERE "类型" IN (%1) LIMIT 1)")
                                    .arg(marks.join(QStringLiteral(", "))),
                                values);
-        if (!query.next())
+        if (!query.next()) {
+            query.finish();
+            releaseCache();
             break;
+        }
         const QString kind = query.value(0).toString();
         found.insert(kind);
         kinds.remove(kind);

@@ -73,6 +73,7 @@ private:
     void close();
     QSqlDatabase database() const;
     QSqlQuery exec(const QString& sql, const QVariantList& values = {}) const;
+    void releaseCache() const;
 
     QString m_filePath;
     QString m_connectionName;

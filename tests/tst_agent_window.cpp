@@ -1,3 +1,4 @@
+#include "agent_icon.h"
 #include "agent_window.h"
 #include "plan_scheduler.h"
 #include "plan_table.h"
@@ -292,6 +293,16 @@ private slots:
         QCOMPARE(window.messageBox().shownTexts().size(), 1);
         QVERIFY(window.messageBox().shownTexts().first().contains(tablePath()));
         QVERIFY(!QFile::exists(tablePath()));
+    }
+
+    // The icon is built from raw pixels embedded by the build: every size there, and drawn.
+    void programIconHasItsSizes()
+    {
+        const QIcon icon = agentIcon();
+        QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}}));
+        const QImage image = icon.pixmap(64, 64).toImage();
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);       // transparent corner
+        QCOMPARE(qAlpha(image.pixel(32, 32)), 255);   // opaque middle
     }
 };
 
