@@ -208,15 +208,18 @@ void PlanScheduler::tick()
         emit scanFailed(*failure);
 }
 
-bool PlanScheduler::isWorkday(const QString& weekdayName) const
+WorkdayTest PlanScheduler::workdayTest() const
 {
-    return m_settings.readText(SettingKeys::workday(weekdayName)) == QStringLiteral("1");
+    // Read afresh at each match: the configuration program may have changed the work days.
+    return [this](const QString& weekdayName) {
+        return m_settings.readText(SettingKeys::workday(weekdayName)) == QStringLiteral("1");
+    };
 }
 
 bool PlanScheduler::soundsAt(qint64 second) const
 {
     const QDateTime moment = wallMoment(second);
-    const WorkdayTest workday = [this](const QString& weekdayName) { return isWorkday(weekdayName); };
+    const WorkdayTest workday = workdayTest();
     try {
         for (const PlanRecord& row : m_table.rowsAtTime(TimeTexts::timeText(moment.time()))) {
             for (PlanKind kind : {PlanKind::Reminder, PlanKind::Countdown, PlanKind::Shutdown}) {
@@ -249,7 +252,7 @@ void PlanScheduler::examineSecond(qint64 second)
     if (candidates.isEmpty())
         return;
 
-    const WorkdayTest workday = [this](const QString& weekdayName) { return isWorkday(weekdayName); };
+    const WorkdayTest workday = workdayTest();
     for (PlanKind kind : kAllPlanKinds) {
         const QString kindText = planKindText(kind);
         for (const PlanRecord& row : candidates) {

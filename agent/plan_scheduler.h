@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plan_matching.h"
 #include "plan_record.h"
 #include "plan_timing.h"
 
@@ -21,7 +22,8 @@ class SettingsFile;
 
 // Fires the plans of the table to the second. Each plan kind has a scan that is either armed
 // (its timer runs) or not; one wall-clock alarm drives every armed scan, woken just after the
-// boundary of the next second that holds a row, so nothing runs while nothing can be due. A
+// boundary of the next second that holds a row (and kSoundLeadSeconds before it when a row due
+// there has a sound), so nothing runs while nothing can be due. A
 // tick examines every local second since the last one examined, so a late tick catches up. Seconds are counted on the local wall clock: a row fires at most once for one
 // local date and time, even when the clock is set back or daylight saving repeats an hour.
 class PlanScheduler : public QObject
@@ -74,7 +76,7 @@ private:
     void scheduleNextTick();
     // Whether a row with a sound is due in that second.
     bool soundsAt(qint64 second) const;
-    bool isWorkday(const QString& weekdayName) const;
+    WorkdayTest workdayTest() const;
     bool anyArmed() const;
     qint64 nowSecond() const;
 
