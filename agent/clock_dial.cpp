@@ -28,6 +28,14 @@ QLineF handLine(QPointF centre, double angle, const Hand& hand)
     return {centre - direction * hand.back, centre + direction * hand.length};
 }
 
+QRect handBounds(QPointF centre, double angle, const Hand& hand)
+{
+    const QLineF line = handLine(centre, angle, hand);
+    // Half the pen across, and a pixel more each side for the antialiased edge and rounding.
+    const double margin = hand.width / 2 + 2;
+    return QRectF(line.p1(), line.p2()).normalized().adjusted(-margin, -margin, margin, margin).toAlignedRect();
+}
+
 QPoint keepInView(QPoint stored, QSize size, const QList<QRect>& screens, const QRect& primary)
 {
     const QRect window(stored, size);

@@ -29,6 +29,10 @@ double secondAngle(QTime time); // steps once a second
 
 QLineF handLine(QPointF centre, double angle, const Hand& hand);
 
+// The pixels the hand may touch, its antialiased edges included: what must be painted again
+// when it moves.
+QRect handBounds(QPointF centre, double angle, const Hand& hand);
+
 // A stored position is kept while the window shows on some screen; one entirely off every
 // screen (a monitor since removed, a hand-edited file) is brought into the primary screen.
 QPoint keepInView(QPoint stored, QSize size, const QList<QRect>& screens, const QRect& primary);

@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QtMath>
@@ -48,11 +49,31 @@ void ClockFace::tick()
     const QTime now = m_clock.now().time();
     const QTime second(now.hour(), now.minute(), now.second());
     if (second != m_shown) {
+        if (m_shown.isValid())
+            update(changedRect(m_shown, second));
+        else
+            update();
         m_shown = second;
-        update();
     }
     // Just past the next second boundary: one wake and one paint a second.
     m_tick.start(1000 - now.msec() + 2);
+}
+
+QRect ClockFace::changedRect(QTime from, QTime to)
+{
+    // Only the hands move: where each one that moved was and is now. Painting the whole round
+    // window clips every fill to the mask's hundred-odd rectangles, which Qt spreads over its
+    // thread pool, and sends them all to the X server; this rectangle lies within the mask.
+    const QPointF centre = ClockDial::kCentre;
+    QRect changed;
+    const auto hand = [&](double (*angle)(QTime), const ClockDial::Hand& h) {
+        if (angle(from) != angle(to))
+            changed |= ClockDial::handBounds(centre, angle(from), h) | ClockDial::handBounds(centre, angle(to), h);
+    };
+    hand(ClockDial::hourAngle, ClockDial::kHourHand);
+    hand(ClockDial::minuteAngle, ClockDial::kMinuteHand);
+    hand(ClockDial::secondAngle, ClockDial::kSecondHand);
+    return changed;
 }
 
 void ClockFace::paintFace()
@@ -97,12 +118,14 @@ void ClockFace::paintFace()
     }
 }
 
-void ClockFace::paintEvent(QPaintEvent*)
+void ClockFace::paintEvent(QPaintEvent* event)
 {
     if (m_face.isNull() || !qFuzzyCompare(m_face.devicePixelRatio(), devicePixelRatioF()))
         paintFace();
     QPainter p(this);
-    p.drawPixmap(0, 0, m_face);
+    const QRect dirty = event->rect();
+    const qreal ratio = m_face.devicePixelRatio();
+    p.drawPixmap(QRectF(dirty), m_face, QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = ClockDial::kCentre;
     const auto hand = [&](double angle, const ClockDial::Hand& h) {

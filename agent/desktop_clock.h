@@ -10,7 +10,7 @@ class Clock;
 class SettingsFile;
 
 // The analog dial: face, numerals, minute dots, three hands. It paints only when the second
-// shown changes, and not at all while hidden.
+// shown changes, only where hands moved, and not at all while hidden.
 class ClockFace : public QWidget
 {
     Q_OBJECT
@@ -28,6 +28,7 @@ protected:
 private:
     void tick();
     void paintFace();
+    static QRect changedRect(QTime from, QTime to);
 
     const Clock& m_clock;
     QTimer m_tick;

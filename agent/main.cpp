@@ -20,7 +20,15 @@
 
 int main(int argc, char* argv[])
 {
+    // The desktop clock paints once a second. With MIT-SHM the X plugin waits for a round trip
+    // to the server before each paint over the last one; the clock's small rectangle costs
+    // less sent over the socket. Unset again: the programs the agent starts inherit it.
+    const bool noShm = !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (noShm)
+        qputenv("QT_XCB_NO_MITSHM", "1");
     AgentApplication app(argc, argv);
+    if (noShm)
+        qunsetenv("QT_XCB_NO_MITSHM");
     app.setApplicationName(kAgentExecutable);
     // No application display name: Qt would append it to every title. The desktop knows the
     // program by its WM_CLASS and desktop file name.

@@ -3,9 +3,13 @@
 # with 10,000 plans of all four kinds in its table. The plans are one-off rows (countdowns are
 # one-off by nature) of a day long past, spread evenly over the day, one every 8.64 s, so the
 # agent has seconds to wake for in every minute but finds none of those rows due. One launch
-# row falls due in the middle of the period: if it has not fired (and so been deleted) by the
+# row falls due in the middle of each period: if it has not fired (and so been deleted) by the
 # end, the agent was not scanning and the run fails.
-# Usage: bench/agent_idle.sh [dist folder] [seconds]
+# Two periods, each with a fresh agent: first with the desktop clock hidden (config.ini
+# clock=0), then as users first meet it, with no config.ini and so the clock shown, ticking
+# once a second. The agent runs on the X server of DISPLAY as on a desktop, or offscreen when
+# there is none.
+# Usage: bench/agent_idle.sh [dist folder] [seconds per period]
 set -euo pipefail
 dist=${1:-build/dist}
 seconds=${2:-60}
@@ -38,47 +42,82 @@ SELECT CASE i % 4 WHEN 0 THEN '提醒' WHEN 1 THEN '程序' WHEN 2 THEN '关机'
        CASE i % 4 WHEN 2 THEN '30' ELSE '提醒' END,
        CASE i % 4 WHEN 3 THEN '无' ELSE '一次' END
 FROM t;"
-due=$(date -d "+$((seconds / 2 + 3)) seconds" '+%Y-%-m-%-d %-H:%M:%S')
-sqlite3 "$work/data.tdb" "INSERT INTO myproject (类型, 星期, 日期, 时间, 路径, 内容, 备注)
-  VALUES ('程序', '无', '${due% *}', '${due#* }', '/bin/true', '无', '一次');"
-
-QT_QPA_PLATFORM=offscreen "$work/yueshi_jk" >/dev/null 2>&1 &
-pid=$!
-sleep 3
-[ -d "/proc/$pid" ] || fail "the agent did not start"
+if [ -n "${DISPLAY:-}" ]; then
+  platform=xcb
+else
+  platform=offscreen
+fi
 
 # CPU in clock ticks, as system monitors show it (user and system time of all threads, ended
 # ones included), and the run time the scheduler counted in nanoseconds, summed over threads.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 run_ns() { cat /proc/"$pid"/task/*/schedstat | awk '{s += $1} END {print s}'; }
 switches() { cat /proc/"$pid"/task/*/status | awk '/ctxt_switches/ {s += $2} END {print s}'; }
-ticks_before=$(cpu_ticks)
-ns_before=$(run_ns)
-switches_before=$(switches)
-sleep "$seconds"
-[ -d "/proc/$pid" ] || fail "the agent ended during the measurement"
-ticks_after=$(cpu_ticks)
-ns_after=$(run_ns)
-switches_after=$(switches)
 status_kb() { awk -v key="$1:" '$1 == key {print $2}' "/proc/$pid/status"; }
-rss_kb=$(status_kb VmRSS)
-anon_kb=$(status_kb RssAnon)
-file_kb=$(status_kb RssFile)
-shmem_kb=$(status_kb RssShmem)
-pss_kb=$(awk '$1 == "Pss:" {print $2}' "/proc/$pid/smaps_rollup")
-left=$(sqlite3 -cmd ".timeout 5000" "$work/data.tdb" "SELECT COUNT(*) FROM myproject WHERE 日期 <> '2000-1-1'")
-[ "$left" = 0 ] || fail "the launch row due at $due did not fire: the agent was not scanning"
+clock_windows() { xdotool search --onlyvisible --pid "$pid" --name '^时钟$' 2>/dev/null | wc -l; }
 
-awk -v t="$((ticks_after - ticks_before))" -v hz="$(getconf CLK_TCK)" -v s="$seconds" \
-    -v ns="$((ns_after - ns_before))" -v w="$((switches_after - switches_before))" \
+# measure CLOCK: runs a fresh agent for one period; CLOCK is shown or hidden. Sets ticks, ns
+# and wakes, and the memory figures.
+measure() {
+  rm -f "$work/config.ini"
+  [ "$1" = shown ] || printf '[config]\nclock=0\n' >"$work/config.ini"
+  local due
+  due=$(date -d "+$((seconds / 2 + 3)) seconds" '+%Y-%-m-%-d %-H:%M:%S')
+  sqlite3 "$work/data.tdb" "INSERT INTO myproject (类型, 星期, 日期, 时间, 路径, 内容, 备注)
+    VALUES ('程序', '无', '${due% *}', '${due#* }', '/bin/true', '无', '一次');"
+
+  QT_QPA_PLATFORM=$platform "$work/yueshi_jk" >/dev/null 2>&1 &
+  pid=$!
+  sleep 3
+  [ -d "/proc/$pid" ] || fail "the agent did not start"
+  if [ "$platform" = xcb ]; then
+    local expected=0
+    [ "$1" = hidden ] || expected=1
+    [ "$(clock_windows)" = "$expected" ] || fail "the desktop clock is not $1"
+  fi
+
+  local ticks_before ns_before switches_before
+  ticks_before=$(cpu_ticks)
+  ns_before=$(run_ns)
+  switches_before=$(switches)
+  sleep "$seconds"
+  [ -d "/proc/$pid" ] || fail "the agent ended during the measurement"
+  ticks=$(($(cpu_ticks) - ticks_before))
+  ns=$(($(run_ns) - ns_before))
+  wakes=$(($(switches) - switches_before))
+  rss_kb=$(status_kb VmRSS)
+  anon_kb=$(status_kb RssAnon)
+  file_kb=$(status_kb RssFile)
+  shmem_kb=$(status_kb RssShmem)
+  pss_kb=$(awk '$1 == "Pss:" {print $2}' "/proc/$pid/smaps_rollup")
+  local left
+  left=$(sqlite3 -cmd ".timeout 5000" "$work/data.tdb" "SELECT COUNT(*) FROM myproject WHERE 日期 <> '2000-1-1'")
+  [ "$left" = 0 ] || fail "the launch row due at $due did not fire: the agent was not scanning"
+
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  pid=
+}
+
+measure hidden
+hidden_ticks=$ticks hidden_ns=$ns hidden_wakes=$wakes
+measure shown
+
+awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" -v s="$seconds" -v ns="$ns" -v w="$wakes" \
+    -v ht="$hidden_ticks" -v hns="$hidden_ns" -v hw="$hidden_wakes" -v platform="$platform" \
     -v r="$rss_kb" -v a="$anon_kb" -v f="$file_kb" -v m="$shmem_kb" -v p="$pss_kb" 'BEGIN {
-  printf "agent idle over %d s with 10,000 plans: CPU %.3f %% of one core (%d clock ticks; %.4f %% by run time), %.1f wake-ups a minute\n", s, 100 * t / hz / s, t, ns / 1e7 / s, w * 60 / s
-  printf "memory: resident %.1f MB = private anonymous %.1f MB + file pages %.1f MB + shared memory %.1f MB; proportional (PSS) %.1f MB\n", r / 1024, a / 1024, f / 1024, m / 1024, p / 1024
-  printf "RESULT\tagent idle, 10,000 plans: CPU (clock ticks, as system monitors show)\t%%\t<=0.02\t%.4f\n", 100 * t / hz / s
+  printf "agent idle over %d s with 10,000 plans (%s):\n", s, platform
+  printf "  desktop clock shown: CPU %.3f %% of one core (%d clock ticks; %.4f %% by run time), %.1f wake-ups a minute\n", 100 * t / hz / s, t, ns / 1e7 / s, w * 60 / s
+  printf "  desktop clock hidden: CPU %.3f %% of one core (%d clock ticks; %.4f %% by run time), %.1f wake-ups a minute\n", 100 * ht / hz / s, ht, hns / 1e7 / s, hw * 60 / s
+  printf "memory, clock shown: resident %.1f MB = private anonymous %.1f MB + file pages %.1f MB + shared memory %.1f MB; proportional (PSS) %.1f MB\n", r / 1024, a / 1024, f / 1024, m / 1024, p / 1024
+  printf "RESULT\tagent idle, 10,000 plans, desktop clock shown: CPU (clock ticks, as system monitors show)\t%%\t<=0.02\t%.4f\n", 100 * t / hz / s
   printf "RESULT\tthe same: CPU by the scheduler'"'"'s run time\t%%\t-\t%.4f\n", ns / 1e7 / s
   printf "RESULT\tthe same: wake-ups (context switches) a minute\t/min\t-\t%.1f\n", w * 60 / s
   printf "RESULT\tthe same: resident memory (VmRSS)\tMB\t<=40\t%.2f\n", r / 1024
   printf "RESULT\tthe same: private anonymous (RssAnon)\tMB\t-\t%.2f\n", a / 1024
   printf "RESULT\tthe same: file pages, mostly shared libraries (RssFile)\tMB\t-\t%.2f\n", f / 1024
   printf "RESULT\tthe same: proportional share (PSS)\tMB\t-\t%.2f\n", p / 1024
+  printf "RESULT\tagent idle, 10,000 plans, desktop clock hidden: CPU (clock ticks)\t%%\t-\t%.4f\n", 100 * ht / hz / s
+  printf "RESULT\tthe same, clock hidden: CPU by the scheduler'"'"'s run time\t%%\t-\t%.4f\n", hns / 1e7 / s
+  printf "RESULT\tthe same, clock hidden: wake-ups (context switches) a minute\t/min\t-\t%.1f\n", hw * 60 / s
 }'

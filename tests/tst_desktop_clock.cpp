@@ -7,10 +7,28 @@
 #include <QAction>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget& widget) : QObject(&widget) { widget.installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
 
 class TestDesktopClock : public QObject
 {
@@ -210,6 +228,76 @@ private slots:
         QTRY_COMPARE(clock.face().shownTime(), QTime(9, 15, 8));
         clock.hide();
         QVERIFY(!clock.face().isTicking());
+    }
+
+    // The dial inside its rim, as the window shows it: the hands' whole reach. (The offscreen
+    // platform neither masks nor clears the window, so the rim's translucent edge would show
+    // leftover pixels.)
+    static QImage shown(DesktopClock& clock)
+    {
+        const QImage grabbed = clock.screen()->grabWindow(clock.winId()).toImage();
+        QImage image(grabbed.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        const QPoint centre = ClockDial::kCentre + clock.face().pos();
+        const int r = ClockDial::kSecondHand.length + 12;
+        p.setClipRegion(QRegion(QRect(centre.x() - r, centre.y() - r, 2 * r + 1, 2 * r + 1), QRegion::Ellipse));
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, grabbed);
+        return image;
+    }
+
+    // Pixels that differ by more than a level or two in some channel: blending within a clip
+    // may round differently where the hands cross, a hand left behind differs by far more.
+    static int differingPixels(const QImage& a, const QImage& b)
+    {
+        int differing = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                if (std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2
+                    || std::abs(qBlue(p) - qBlue(q)) > 2 || std::abs(qAlpha(p) - qAlpha(q)) > 2)
+                    ++differing;
+            }
+        }
+        return differing;
+    }
+
+    // Each second only the hands' part of the window is painted again: what the window then
+    // shows must be what a whole new paint of that second shows, with no trace of the hands
+    // where they were.
+    void stepRepaintsMatchWholePaints()
+    {
+        SettingsFile settings(configPath());
+        m_clock.set(QDateTime(QDate(2026, 12, 14), QTime(9, 59, 58, 500)));
+        DesktopClock clock(m_clock, settings);
+        PaintCounter* counter = new PaintCounter(clock.face());
+        clock.showAtStoredPosition();
+        QVERIFY(QTest::qWaitForWindowExposed(&clock));
+        QTRY_VERIFY(counter->paints > 0);
+        QImage previous = shown(clock);
+
+        // The second hand alone, then all three hands at the hour.
+        for (const QTime& next : {QTime(9, 59, 59), QTime(10, 0, 0), QTime(10, 0, 1)}) {
+            const int paints = counter->paints;
+            m_clock.advanceSeconds(1);
+            QTRY_COMPARE(clock.face().shownTime(), next);
+            QTRY_VERIFY(counter->paints > paints);
+            const QImage stepped = shown(clock);
+
+            DesktopClock fresh(m_clock, settings);
+            PaintCounter* freshCounter = new PaintCounter(fresh.face());
+            fresh.showAtStoredPosition();
+            QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+            QTRY_VERIFY(freshCounter->paints > 0);
+            QCOMPARE(fresh.face().shownTime(), next);
+            const QImage whole = shown(fresh);
+
+            QVERIFY2(differingPixels(stepped, previous) > 0, qPrintable(next.toString()));
+            QVERIFY2(differingPixels(stepped, whole) == 0, qPrintable(next.toString()));
+            previous = stepped;
+        }
     }
 
     void failedWriteWhileDraggingIsReported()
