@@ -10,6 +10,7 @@
 #include "time_texts.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -118,7 +119,7 @@ bool PlanScheduler::timeInUse(qint64 second) const
     return m_timesInUse.test(static_cast<std::size_t>(((second % kSecondsPerDay) + kSecondsPerDay) % kSecondsPerDay));
 }
 
-void PlanScheduler::scheduleNextTick()
+void PlanScheduler::scheduleNextTick(LookAhead lookAhead)
 {
     if (!anyArmed()) {
         m_alarm.stop();
@@ -134,12 +135,13 @@ void PlanScheduler::scheduleNextTick()
             ++next;
     }
     qint64 wake = next;
-    if (m_lastFailure.isEmpty()) {
+    if (lookAhead == LookAhead::Yes && m_lastFailure.isEmpty()) {
         if (m_lookedAhead != next || m_lookAheadStale) {
             // The table changed or the second is new; what was said for a second stays said.
             const bool said = m_lookedAhead == next && m_soundAhead == SoundAhead::Said;
             m_lookedAhead = next;
             m_lookAheadStale = false;
+            m_rowsAhead.reset();
             m_soundAhead = said ? SoundAhead::Said : soundsAt(next) ? SoundAhead::Pending : SoundAhead::None;
         }
         if (m_soundAhead == SoundAhead::Pending) {
@@ -161,9 +163,10 @@ void PlanScheduler::scheduleNextTick()
 void PlanScheduler::tick()
 {
     // Armed before anything else: an action or a report below may open a dialog, and its event
-    // loop must keep every scan going.
+    // loop must keep every scan going. Looking ahead waits for the end: the rows read ahead
+    // for this second are still to be scanned.
     if (anyArmed())
-        scheduleNextTick();
+        scheduleNextTick(LookAhead::No);
 
     // A tick that runs inside an action's dialog bumps the generation; the interrupted tick
     // then stops, since the inner one has already examined every second up to its own now.
@@ -216,12 +219,14 @@ WorkdayTest PlanScheduler::workdayTest() const
     };
 }
 
-bool PlanScheduler::soundsAt(qint64 second) const
+bool PlanScheduler::soundsAt(qint64 second)
 {
     const QDateTime moment = wallMoment(second);
     const WorkdayTest workday = workdayTest();
     try {
-        for (const PlanRecord& row : m_table.rowsAtTime(TimeTexts::timeText(moment.time()))) {
+        // Kept for the scan of that second: one read of the table per wake-up, not two.
+        m_rowsAhead = m_table.rowsAtTime(TimeTexts::timeText(moment.time()));
+        for (const PlanRecord& row : *m_rowsAhead) {
             for (PlanKind kind : {PlanKind::Reminder, PlanKind::Countdown, PlanKind::Shutdown}) {
                 if (row.kind == planKindText(kind) && isArmed(kind) && isDue(row, moment, workday))
                     return true;
@@ -248,7 +253,10 @@ void PlanScheduler::examineSecond(qint64 second)
     if (!timeInUse(second))
         return;
     const QDateTime moment = wallMoment(second);
-    const QList<PlanRecord> candidates = m_table.rowsAtTime(TimeTexts::timeText(moment.time()));
+    // The rows read while looking ahead to this second, unless the table changed since.
+    const bool readAhead = m_rowsAhead && m_lookedAhead == second && !m_lookAheadStale;
+    const QList<PlanRecord> candidates = readAhead ? *std::exchange(m_rowsAhead, std::nullopt)
+                                                   : m_table.rowsAtTime(TimeTexts::timeText(moment.time()));
     if (candidates.isEmpty())
         return;
 

@@ -73,9 +73,10 @@ private:
     void fire(PlanKind kind, const PlanRecord& row);
     // False when the row already fired for that local second.
     bool markFired(qint64 second, qint64 rowId);
-    void scheduleNextTick();
-    // Whether a row with a sound is due in that second.
-    bool soundsAt(qint64 second) const;
+    enum class LookAhead { No, Yes };
+    void scheduleNextTick(LookAhead lookAhead = LookAhead::Yes);
+    // Whether a row with a sound is due in that second; keeps the rows read for its scan.
+    bool soundsAt(qint64 second);
     WorkdayTest workdayTest() const;
     bool anyArmed() const;
     qint64 nowSecond() const;
@@ -93,6 +94,7 @@ private:
     std::optional<qint64> m_lookedAhead;
     SoundAhead m_soundAhead = SoundAhead::None;
     bool m_lookAheadStale = false;
+    std::optional<QList<PlanRecord>> m_rowsAhead;
     std::bitset<kSecondsPerDay> m_timesInUse;
     qint64 m_lastExamined = 0;
     std::optional<qint64> m_secondInScan;

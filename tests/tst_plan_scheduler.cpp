@@ -326,6 +326,37 @@ private slots:
         QCOMPARE(ahead.count(), sounds ? 1 : 0);
     }
 
+    // The rows of a second are read when the scheduler looks ahead to it; a plan changed and
+    // announced after that is scanned as it is now.
+    void rowsChangedAfterLookingAheadAreSeen_data()
+    {
+        QTest::addColumn<bool>("moveAway");
+        QTest::addColumn<QStringList>("fired");
+        QTest::newRow("a row added") << false << QStringList{"甲", "乙"};
+        QTest::newRow("a row moved to another day") << true << QStringList{};
+    }
+
+    void rowsChangedAfterLookingAheadAreSeen()
+    {
+        QFETCH(bool, moveAway);
+        QFETCH(QStringList, fired);
+        const qint64 id = add(makeRecord(kReminder, kDaily, "9:10:00", kNone, kNone, "/a.mp3", "甲"));
+        m_clock->set(at(kMonday, 9, 0, 0));
+        m_scheduler->armPlanTimers();
+        tickAt(m_scheduler->nextWake()); // the head start for 9:10
+        if (moveAway) {
+            PlanRecord row = *m_table->find(id);
+            row.period = kWeekly;
+            row.weekday = QStringLiteral("星期六");
+            QVERIFY(m_table->update(row));
+        } else {
+            add(makeRecord(kReminder, kDaily, "9:10:00", kNone, kNone, "/a.mp3", "乙"));
+        }
+        m_scheduler->arm(PlanKind::Reminder);
+        tickAt(at(kMonday, 9, 10, 0));
+        QCOMPARE(firedTexts(), fired);
+    }
+
     void soundSavedWithinTheLeadIsAnnouncedAtOnce()
     {
         m_clock->set(at(kMonday, 9, 9, 58));
