@@ -153,6 +153,27 @@ private slots:
         QCOMPARE(config.rowCount(), 0);
     }
 
+    // The agent asks for the rows of a time at each wake-up through one prepared query: it must
+    // see the other program's changes, and hold nothing that keeps them from being written.
+    void rowsAtTimeSeesWritesAndHoldsNoLock()
+    {
+        PlanTable agent(m_path);
+        PlanTable config(m_path);
+        const QString eight = QStringLiteral("8:00:00");
+        QVERIFY(agent.rowsAtTime(eight).isEmpty());
+        const qint64 first = config.append(makeRecord(kReminder, kDaily, eight));
+        QCOMPARE(agent.rowsAtTime(eight).size(), 1);
+        config.append(makeRecord(kLaunch, kDaily, eight));
+        QCOMPARE(agent.rowsAtTime(eight).size(), 2);
+        // A lock left by the query would make these wait out the busy timeout and fail.
+        QVERIFY(config.remove(first));
+        const QList<PlanRecord> left = agent.rowsAtTime(eight);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first().kind, kLaunch);
+        agent.reopen();
+        QCOMPARE(agent.rowsAtTime(eight).size(), 1);
+    }
+
     void twoConnectionsWriteAtOnce()
     {
         constexpr int kRowsEach = 150;
