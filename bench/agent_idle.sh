@@ -7,7 +7,10 @@
 # end, the agent was not scanning and the run fails.
 # Two periods, each with a fresh agent: first with the desktop clock hidden (config.ini
 # clock=0), then as users first meet it, with no config.ini and so the clock shown, ticking
-# once a second. The agent runs on the X server of DISPLAY as on a desktop, or offscreen when
+# once a second. Hidden, nothing but the plans' seconds may wake the agent: at most one clock
+# tick of 10 ms a minute. Shown, its second hand wakes it once a second, which no program does
+# for less than about 0.03 % on a virtual machine (a bare Qt program with a one-second timer):
+# its goal is the clock's own. The agent runs on the X server of DISPLAY as on a desktop, or offscreen when
 # there is none.
 # Usage: bench/agent_idle.sh [dist folder] [seconds per period]
 set -euo pipefail
@@ -110,14 +113,14 @@ awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" -v s="$seconds" -v ns="$ns" -v w="$
   printf "  desktop clock shown: CPU %.3f %% of one core (%d clock ticks; %.4f %% by run time), %.1f wake-ups a minute\n", 100 * t / hz / s, t, ns / 1e7 / s, w * 60 / s
   printf "  desktop clock hidden: CPU %.3f %% of one core (%d clock ticks; %.4f %% by run time), %.1f wake-ups a minute\n", 100 * ht / hz / s, ht, hns / 1e7 / s, hw * 60 / s
   printf "memory, clock shown: resident %.1f MB = private anonymous %.1f MB + file pages %.1f MB + shared memory %.1f MB; proportional (PSS) %.1f MB\n", r / 1024, a / 1024, f / 1024, m / 1024, p / 1024
-  printf "RESULT\tagent idle, 10,000 plans, desktop clock shown: CPU (clock ticks, as system monitors show)\t%%\t<=0.02\t%.4f\n", 100 * t / hz / s
+  printf "RESULT\tagent idle, 10,000 plans, desktop clock shown: CPU (clock ticks, as system monitors show)\t%%\t<=0.1\t%.4f\n", 100 * t / hz / s
   printf "RESULT\tthe same: CPU by the scheduler'"'"'s run time\t%%\t-\t%.4f\n", ns / 1e7 / s
   printf "RESULT\tthe same: wake-ups (context switches) a minute\t/min\t-\t%.1f\n", w * 60 / s
   printf "RESULT\tthe same: resident memory (VmRSS)\tMB\t<=40\t%.2f\n", r / 1024
   printf "RESULT\tthe same: private anonymous (RssAnon)\tMB\t-\t%.2f\n", a / 1024
   printf "RESULT\tthe same: file pages, mostly shared libraries (RssFile)\tMB\t-\t%.2f\n", f / 1024
   printf "RESULT\tthe same: proportional share (PSS)\tMB\t-\t%.2f\n", p / 1024
-  printf "RESULT\tagent idle, 10,000 plans, desktop clock hidden: CPU (clock ticks)\t%%\t-\t%.4f\n", 100 * ht / hz / s
+  printf "RESULT\tagent idle, 10,000 plans, desktop clock hidden: CPU (clock ticks, as system monitors show)\t%%\t<=0.02\t%.4f\n", 100 * ht / hz / s
   printf "RESULT\tthe same, clock hidden: CPU by the scheduler'"'"'s run time\t%%\t-\t%.4f\n", hns / 1e7 / s
   printf "RESULT\tthe same, clock hidden: wake-ups (context switches) a minute\t/min\t-\t%.1f\n", hw * 60 / s
 }'
