@@ -31,7 +31,7 @@ inline constexpr char kOpened[] = "opened";
 inline constexpr char kStopped[] = "stopped";      // nothing plays any more on the channel
 inline constexpr char kFinished[] = "finished";    // the music was heard to its end
 inline constexpr char kClipsFinished[] = "clips-finished";
-inline constexpr char kLevels[] = "levels";        // data: the 512 spectrum magnitudes, floats
+inline constexpr char kLevels[] = "levels";        // data: the 512 frequency magnitudes, floats
 } // namespace SoundCommands
 
 // A message as it travels: its length, then its fields.

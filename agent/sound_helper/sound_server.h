@@ -12,8 +12,8 @@
 class AudioChannel;
 
 // The sound process's side: carries out the agent's commands on its channels and reports
-// what becomes of each sound. While music plays, its spectrum goes back every kPollMs for the
-// reminder window's bars.
+// what becomes of each sound. While music plays, its frequency levels go back every kPollMs
+// for the reminder window's bars.
 class SoundServer : public QObject
 {
     Q_OBJECT
