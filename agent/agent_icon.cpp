@@ -14,9 +14,10 @@ QIcon agentIcon()
             QResource(QStringLiteral(":/agent/icons/%1x%1/yueshi.argb").arg(size)).uncompressedData();
         if (pixels.size() != qsizetype(size) * size * 4)
             continue;
+        // The image only borrows the bytes, and a pixmap may keep sharing an image's: copied.
         const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), size, size,
                            QImage::Format_ARGB32_Premultiplied);
-        icon.addPixmap(QPixmap::fromImage(image)); // copies the pixels
+        icon.addPixmap(QPixmap::fromImage(image.copy()));
     }
     return icon;
 }
