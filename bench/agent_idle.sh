@@ -16,6 +16,8 @@
 set -euo pipefail
 dist=${1:-build/dist}
 seconds=${2:-60}
+# Measured once start-up has settled: past the update check ten seconds after start.
+settle=15
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
   exec dbus-run-session -- "$0" "$@"
 fi
@@ -65,13 +67,13 @@ measure() {
   rm -f "$work/config.ini"
   [ "$1" = shown ] || printf '[config]\nclock=0\n' >"$work/config.ini"
   local due
-  due=$(date -d "+$((seconds / 2 + 3)) seconds" '+%Y-%-m-%-d %-H:%M:%S')
+  due=$(date -d "+$((seconds / 2 + settle)) seconds" '+%Y-%-m-%-d %-H:%M:%S')
   sqlite3 "$work/data.tdb" "INSERT INTO myproject (类型, 星期, 日期, 时间, 路径, 内容, 备注)
     VALUES ('程序', '无', '${due% *}', '${due#* }', '/bin/true', '无', '一次');"
 
   QT_QPA_PLATFORM=$platform "$work/yueshi_jk" >/dev/null 2>&1 &
   pid=$!
-  sleep 3
+  sleep "$settle"
   [ -d "/proc/$pid" ] || fail "the agent did not start"
   if [ "$platform" = xcb ]; then
     local expected=0
