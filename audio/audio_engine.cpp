@@ -129,11 +129,17 @@ void AudioEngine::release()
 {
     m_poll->stop();
     m_playing->store(false);
+    // Qt 6.4's PulseAudio output may still report a state change of a stream it has just
+    // stopped, from the sound server's thread: the sink, and what it read from, are kept a
+    // while after they stopped instead of being deleted under that report.
+    std::erase_if(m_retired, [](const Retired& retired) { return retired.since.hasExpired(kRetiredKeepMs); });
     if (m_sink) {
         m_monitor->setHeard(m_sink->processedUSecs(), false);
         m_sink->disconnect(this);
         m_sink->stop();
-        m_sink.reset();
+        Retired retired{std::move(m_sink), std::move(m_source), {}};
+        retired.since.start();
+        m_retired.push_back(std::move(retired));
     }
     m_source.reset();
 }

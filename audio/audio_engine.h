@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class PcmSource;
 class PlaybackMonitor;
@@ -43,6 +44,14 @@ private:
     // both would delete the backend twice.
     std::unique_ptr<QAudioSink> m_sink;
     std::unique_ptr<PcmSource> m_source;
+    struct Retired
+    {
+        std::unique_ptr<QAudioSink> sink;
+        std::unique_ptr<PcmSource> source;
+        QElapsedTimer since;
+    };
+    static constexpr qint64 kRetiredKeepMs = 10000;
+    std::vector<Retired> m_retired;
     quint64 m_stream = 0;
     QElapsedTimer m_sinceExhausted;
     qint64 m_heardWhenExhausted = 0;
