@@ -1,9 +1,11 @@
 #include "file_opener.h"
 
+#include "detached_process.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace FileOpener {
@@ -18,11 +20,16 @@ int open(const QString& path)
 
     if (info.isFile() && info.isExecutable()) {
         // The program's own folder as working folder, as a file manager starts it.
-        if (!QProcess::startDetached(info.absoluteFilePath(), {}, info.absolutePath()))
+        if (!DetachedProcess::start(info.absoluteFilePath(), {}, info.absolutePath()))
             return BadFormat;
         return Opened;
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath())) ? Opened : NoAssociation;
+    const QUrl document = QUrl::fromLocalFile(info.absoluteFilePath());
+    // The opener Qt would choose, started the same light way as a program.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty())
+        return DetachedProcess::start(opener, {QString::fromLatin1(document.toEncoded())}) ? Opened : NoAssociation;
+    return QDesktopServices::openUrl(document) ? Opened : NoAssociation;
 }
 
 bool openAddress(const QUrl& address)

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 namespace {
 
 void writeFile(const QString& path, const QByteArray& content, bool executable)
@@ -104,6 +106,34 @@ private slots:
             for (int i = 1; i <= 4; ++i)
                 QVERIFY2(!QFile::exists(where + QStringLiteral("/canary%1").arg(i)), qPrintable(where));
         }
+    }
+
+    // Started in a session of its own, with SIGPIPE as programs expect it whatever this process
+    // ignores, and reaped once it ends: a long-running agent must not gather zombies.
+    void programIsDetachedAndReaped()
+    {
+        const QString marker = m_dir.filePath(QStringLiteral("detached.txt"));
+        const QString script = m_dir.filePath(QStringLiteral("detached.sh"));
+        writeFile(script,
+                  "#!/bin/sh\n"
+                  "{ echo $$; cut -d' ' -f6 /proc/$$/stat; grep '^SigIgn:' /proc/$$/status | cut -f2; } > "
+                      + shellQuoted(marker + ".part") + "\nmv " + shellQuoted(marker + ".part") + ' '
+                      + shellQuoted(marker) + "\n",
+                  true);
+        const auto previous = std::signal(SIGPIPE, SIG_IGN);
+        const int opened = FileOpener::open(script);
+        std::signal(SIGPIPE, previous);
+        QVERIFY(FileOpener::succeeded(opened));
+        QTRY_VERIFY(QFile::exists(marker));
+        QFile file(marker);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
+        QVERIFY(lines.size() >= 3);
+        const QString pid = lines[0];
+        QCOMPARE(lines[1], pid); // the leader of its own session
+        const quint64 ignored = lines[2].toULongLong(nullptr, 16);
+        QCOMPARE(ignored & (quint64(1) << (SIGPIPE - 1)), quint64(0));
+        QTRY_VERIFY2(!QFile::exists(QStringLiteral("/proc/") + pid), "the ended program is left a zombie");
     }
 
     void documentGoesToTheDesktopOpener()
