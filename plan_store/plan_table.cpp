@@ -41,6 +41,11 @@ QVariantList textsOf(const PlanRecord& record)
             record.path, record.content, record.period};
 }
 
+PlanTableError queryFailure(const QSqlQuery& query)
+{
+    return PlanTableError(QStringLiteral("计划表操作失败：%1").arg(query.lastError().text()));
+}
+
 } // namespace
 
 const QStringList& PlanTable::columnNames()
@@ -104,6 +109,7 @@ QString PlanTable::checkColumns() const
 
 void PlanTable::close()
 {
+    m_rowsAtTimeQuery.reset();
     if (!QSqlDatabase::contains(m_connectionName))
         return;
     {
@@ -129,11 +135,11 @@ QSqlQuery PlanTable::exec(const QString& sql, const QVariantList& values) const
     QSqlQuery query(database());
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        throw PlanTableError(QStringLiteral("计划表操作失败：%1").arg(query.lastError().text()));
+        throw queryFailure(query);
     for (const QVariant& value : values)
         query.addBindValue(value);
     if (!query.exec())
-        throw PlanTableError(QStringLiteral("计划表操作失败：%1").arg(query.lastError().text()));
+        throw queryFailure(query);
     return query;
 }
 
@@ -162,11 +168,22 @@ std::optional<PlanRecord> PlanTable::find(qint64 id) const
 
 QList<PlanRecord> PlanTable::rowsAtTime(const QString& timeText) const
 {
-    QSqlQuery query =
-        exec(kSelectColumns + QStringLiteral(R"( WHERE "时间" = ? ORDER BY "ID")"), {timeText});
+    if (!m_rowsAtTimeQuery) {
+        auto query = std::make_unique<QSqlQuery>(database());
+        query->setForwardOnly(true);
+        if (!query->prepare(kSelectColumns + QStringLiteral(R"( WHERE "时间" = ? ORDER BY "ID")")))
+            throw queryFailure(*query);
+        m_rowsAtTimeQuery = std::move(query);
+    }
+    QSqlQuery& query = *m_rowsAtTimeQuery;
+    query.bindValue(0, timeText);
+    if (!query.exec())
+        throw queryFailure(query);
     QList<PlanRecord> result;
     while (query.next())
         result << recordFrom(query);
+    // Reset, so that the read lock goes at once and not at the next wake-up.
+    query.finish();
     return result;
 }
 

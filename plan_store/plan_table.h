@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -77,4 +78,7 @@ private:
 
     QString m_filePath;
     QString m_connectionName;
+    // The agent asks for the rows of a time at every second it wakes for: the statement is
+    // compiled once per connection, not at each wake-up.
+    mutable std::unique_ptr<QSqlQuery> m_rowsAtTimeQuery;
 };
