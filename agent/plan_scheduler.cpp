@@ -107,11 +107,26 @@ void PlanScheduler::armKinds(const QSet<QString>& present)
 
 void PlanScheduler::refreshTimesInUse()
 {
-    m_timesInUse.reset();
-    for (const QString& text : m_table.distinctTimes()) {
-        if (const std::optional<QTime> time = TimeTexts::parseTime(text))
-            m_timesInUse.set(time->msecsSinceStartOfDay() / 1000);
+    // A one-off row dated before yesterday can never fall due again, and its second is not
+    // worth waking for. Yesterday's rows stay: the catch-up may reach back over midnight. The
+    // seconds are found again whenever the date changes, so a clock set back finds them too.
+    const QDate today = m_clock.now().date();
+    const QDate earliestDue = today.addDays(-1);
+    std::bitset<kSecondsPerDay> inUse;
+    try {
+        m_table.forEachTiming([&](const PlanRecord& row) {
+            if (!canFallDueFrom(row, earliestDue))
+                return;
+            if (const std::optional<QTime> time = TimeTexts::parseTime(row.time))
+                inUse.set(time->msecsSinceStartOfDay() / 1000);
+        });
+        m_timesInUseDay = today;
+    } catch (const std::exception&) {
+        // Unreadable for now: every second is worth a scan, and the scans report the failure.
+        inUse.set();
+        m_timesInUseDay = {};
     }
+    m_timesInUse = inUse;
 }
 
 bool PlanScheduler::timeInUse(qint64 second) const
@@ -165,6 +180,8 @@ void PlanScheduler::tick()
     // Armed before anything else: an action or a report below may open a dialog, and its event
     // loop must keep every scan going. Looking ahead waits for the end: the rows read ahead
     // for this second are still to be scanned.
+    if (wallMoment(nowSecond()).date() != m_timesInUseDay)
+        refreshTimesInUse();
     if (anyArmed())
         scheduleNextTick(LookAhead::No);
 

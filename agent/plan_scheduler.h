@@ -66,7 +66,8 @@ private:
     void armKind(PlanKind kind);
     void armKinds(const QSet<QString>& present);
     void disarm(PlanKind kind);
-    // The seconds of the day that some row's time names: the only ones worth waking for.
+    // The seconds of the day that the time of some row that can still fall due names: the
+    // only ones worth waking for.
     void refreshTimesInUse();
     bool timeInUse(qint64 second) const;
     void examineSecond(qint64 second);
@@ -96,6 +97,8 @@ private:
     bool m_lookAheadStale = false;
     std::optional<QList<PlanRecord>> m_rowsAhead;
     std::bitset<kSecondsPerDay> m_timesInUse;
+    // The date the seconds in use were found on; invalid when the table could not be read.
+    QDate m_timesInUseDay;
     qint64 m_lastExamined = 0;
     std::optional<qint64> m_secondInScan;
     quint64 m_tickGeneration = 0;

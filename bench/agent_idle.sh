@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The agent's idle cost, measured from /proc: CPU time and memory of yueshi_jk over a period
-# with 10,000 plans of all four kinds in its table. The plans are one-off rows (countdowns are
-# one-off by nature) of a day long past, spread evenly over the day, one every 8.64 s, so the
-# agent has seconds to wake for in every minute but finds none of those rows due. One launch
-# row falls due in the middle of each period: if it has not fired (and so been deleted) by the
-# end, the agent was not scanning and the run fails.
+# with 10,000 plans of all four kinds in its table, spread evenly over the day, one every
+# 8.64 s. Every other plan is a one-off row (countdowns are one-off by nature) of a day long
+# past, which can never fall due again; the rest are weekly rows of a weekday three days
+# away, so the agent has seconds to wake for in every minute but finds none of those rows due.
+# One launch row falls due in the middle of each period: if it has not fired (and so been
+# deleted) by the end, the agent was not scanning and the run fails.
 # Two periods, each with a fresh agent: first with the desktop clock hidden (config.ini
 # clock=0), then as users first meet it, with no config.ini and so the clock shown, ticking
 # once a second. Hidden, nothing but the plans' seconds may wake the agent: at most one clock
@@ -37,15 +38,20 @@ fail() {
 }
 
 cp -r "$dist"/. "$work"/
+weekdays=(日 一 二 三 四 五 六)
+other_weekday=${weekdays[$(date -d '+3 days' +%w)]}
 sqlite3 "$work/data.tdb" "
 WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999),
-     t(i, s) AS (SELECT i, i * 86400 / 10000 FROM n)
+     t(i, s, weekly) AS (SELECT i, i * 86400 / 10000, i / 4 % 2 = 1 FROM n)
 INSERT INTO myproject (类型, 星期, 日期, 时间, 路径, 内容, 备注)
-SELECT CASE i % 4 WHEN 0 THEN '提醒' WHEN 1 THEN '程序' WHEN 2 THEN '关机' ELSE '倒计时' END,
-       '无', '2000-1-1', (s / 3600) || ':' || printf('%02d:%02d', s / 60 % 60, s % 60),
+SELECT CASE WHEN i % 4 = 0 THEN '提醒' WHEN i % 4 = 1 THEN '程序' WHEN i % 4 = 2 THEN '关机'
+            WHEN weekly THEN '提醒' ELSE '倒计时' END,
+       CASE WHEN weekly THEN '$other_weekday' ELSE '无' END,
+       CASE WHEN weekly THEN '无' ELSE '2000-1-1' END,
+       (s / 3600) || ':' || printf('%02d:%02d', s / 60 % 60, s % 60),
        CASE i % 4 WHEN 1 THEN '/bin/true' ELSE '/music/a.mp3' END,
        CASE i % 4 WHEN 2 THEN '30' ELSE '提醒' END,
-       CASE i % 4 WHEN 3 THEN '无' ELSE '一次' END
+       CASE WHEN weekly THEN '每周' WHEN i % 4 = 3 THEN '无' ELSE '一次' END
 FROM t;"
 if [ -n "${DISPLAY:-}" ]; then
   platform=xcb
@@ -96,7 +102,7 @@ measure() {
   shmem_kb=$(status_kb RssShmem)
   pss_kb=$(awk '$1 == "Pss:" {print $2}' "/proc/$pid/smaps_rollup")
   local left
-  left=$(sqlite3 -cmd ".timeout 5000" "$work/data.tdb" "SELECT COUNT(*) FROM myproject WHERE 日期 <> '2000-1-1'")
+  left=$(sqlite3 -cmd ".timeout 5000" "$work/data.tdb" "SELECT COUNT(*) FROM myproject WHERE 备注 = '一次' AND 日期 <> '2000-1-1'")
   [ "$left" = 0 ] || fail "the launch row due at $due did not fire: the agent was not scanning"
 
   kill "$pid"

@@ -32,3 +32,11 @@ bool isDue(const PlanRecord& row, const QDateTime& moment, const WorkdayTest& is
         return row.date == TimeTexts::dayOfMonthText(today);
     return false;
 }
+
+bool canFallDueFrom(const PlanRecord& row, QDate day)
+{
+    if (!isOneOff(row))
+        return true;
+    const std::optional<QDate> date = TimeTexts::parseDate(row.date);
+    return date && *date >= day;
+}

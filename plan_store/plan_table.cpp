@@ -187,13 +187,19 @@ QList<PlanRecord> PlanTable::rowsAtTime(const QString& timeText) const
     return result;
 }
 
-QStringList PlanTable::distinctTimes() const
+void PlanTable::forEachTiming(const std::function<void(const PlanRecord&)>& visit) const
 {
-    QSqlQuery query = exec(QStringLiteral(R"(SELECT DISTINCT "时间" FROM myproject)"));
-    QStringList times;
-    while (query.next())
-        times << query.value(0).toString();
-    return times;
+    QSqlQuery query = exec(QStringLiteral(R"(SELECT "类型", "日期", "时间", "备注" FROM myproject)"));
+    PlanRecord timing;
+    while (query.next()) {
+        timing.kind = query.value(0).toString();
+        timing.date = query.value(1).toString();
+        timing.time = query.value(2).toString();
+        timing.period = query.value(3).toString();
+        visit(timing);
+    }
+    query.finish();
+    releaseCache();
 }
 
 QSet<QString> PlanTable::kindsPresent() const

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -55,8 +56,9 @@ public:
     // Those of the kinds that some row holds. Unlike kindsPresent() it stops at the first row of
     // each kind found, so only the kinds that have no row at all cost a pass over the table.
     QSet<QString> kindsWithRows(QSet<QString> kinds) const;
-    // Every time text some row holds, once.
-    QStringList distinctTimes() const;
+    // Every row's kind, date, time and period (its other texts left empty), one after another,
+    // without holding the table in memory.
+    void forEachTiming(const std::function<void(const PlanRecord&)>& visit) const;
 
     // Appends the row's seven texts (its id is ignored) and returns the new ID.
     qint64 append(const PlanRecord& record);

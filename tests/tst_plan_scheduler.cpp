@@ -292,6 +292,54 @@ private slots:
         QCOMPARE(m_scheduler->nextWake(), at(kMonday.addDays(1), 0, 59, 30));
     }
 
+    // A one-off row dated before yesterday can never fall due: its second wakes nobody.
+    // Yesterday's stays, for the catch-up over midnight.
+    void pastOneOffRowsWakeNobody_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<bool>("wakes");
+        QTest::newRow("one-off long past") << kReminder << kOnce << "2000-1-1" << false;
+        QTest::newRow("one-off the day before yesterday") << kLaunch << kOnce << "2026-12-12" << false;
+        QTest::newRow("countdown past") << kCountdown << kNone << "2026/12/1" << false;
+        QTest::newRow("one-off with no date") << kShutdown << kOnce << "" << false;
+        QTest::newRow("one-off yesterday") << kLaunch << kOnce << "2026/12/13" << true;
+        QTest::newRow("one-off today") << kReminder << kOnce << "2026-12-14" << true;
+        QTest::newRow("countdown next year") << kCountdown << kNone << "2027-12-14" << true;
+        QTest::newRow("weekly on another day") << kReminder << kWeekly << "" << true;
+        QTest::newRow("monthly on another day") << kReminder << kMonthly << "3" << true;
+    }
+
+    void pastOneOffRowsWakeNobody()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, period);
+        QFETCH(QString, date);
+        QFETCH(bool, wakes);
+        add(makeRecord(kind, period, "8:00:00", date, "三"));
+        m_scheduler->armPlanTimers();
+        QCOMPARE(m_scheduler->nextWake(), wakes ? at(kMonday, 8, 0, 0) : at(kMonday, 8, 59, 58));
+    }
+
+    // Which rows can still fall due depends on the date, so their seconds are found again when
+    // it changes: over midnight, and when the clock is set back to the day of a row long past.
+    void secondsInUseFollowTheDate()
+    {
+        add(makeRecord(kLaunch, kOnce, "23:59:59", "2026-12-14", kNone, "/monday night"));
+        add(makeRecord(kLaunch, kOnce, "8:00:00", "2026-12-12", kNone, "/saturday"));
+        m_clock->set(at(kMonday, 23, 59, 50));
+        m_scheduler->armPlanTimers();
+        QCOMPARE(m_scheduler->nextWake(), at(kMonday, 23, 59, 59));
+        tickAt(at(kMonday.addDays(1), 0, 0, 30)); // stalled past midnight: caught up
+        QCOMPARE(firedTexts(), QStringList{"/monday night"});
+
+        tickAt(at(kMonday.addDays(-2), 7, 59, 59)); // set back two days
+        QCOMPARE(m_scheduler->nextWake(), at(kMonday.addDays(-2), 8, 0, 0));
+        tickAt(at(kMonday.addDays(-2), 8, 0, 0));
+        QCOMPARE(firedTexts(), (QStringList{"/monday night", "/saturday"}));
+    }
+
     void soundIsAnnouncedAheadOfItsRow_data()
     {
         QTest::addColumn<PlanRecord>("row");
