@@ -5,6 +5,7 @@
 // - several kinds due at once (repeating reminder, launch and shutdown rows);
 // - work-day rows, each reading Workday afresh from config.ini;
 // - one-off rows of every kind, each deleted after firing and its kind looked for again.
+// And the cost of a plan notice, which reads the kinds and the seconds in use again.
 // Fails when a due row did not fire, a row fired that was not due, or a one-off row stayed.
 #include "bench_report.h"
 #include "plan_scheduler.h"
@@ -222,6 +223,21 @@ int main(int argc, char* argv[])
                                 .arg(fired[c])
                                 .arg(info.firings * kRounds);
         }
+        // A plan notice: the kinds present and the seconds worth waking for, read again.
+        std::vector<double> noticeMs;
+        for (int i = 0; i < 10; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            scheduler.armPlanTimers();
+            noticeMs.push_back(timer.nsecsElapsed() / 1e6);
+            if (!scheduler.nextWake().isValid())
+                failures << QStringLiteral("%1 rows: nothing to wake for after a notice").arg(size);
+        }
+        out << QStringLiteral("%1 rows, a plan notice: median %2 ms\n").arg(size).arg(percentile(noticeMs, 50), 0, 'f', 3);
+        for (double value : noticeMs)
+            reportValue(out, QStringLiteral("plan notice, %1 rows: kinds and seconds in use read again").arg(size),
+                        QStringLiteral("ms"), QStringLiteral("-"), value);
+
         const qsizetype removed = rowsBefore - table.rows().size();
         if (removed != qsizetype(kCaseInfo[OneOffs].firings) * kRounds)
             failures << QStringLiteral("%1 rows: %2 one-off rows deleted, expected %3")
