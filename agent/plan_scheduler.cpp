@@ -177,11 +177,12 @@ void PlanScheduler::scheduleNextTick(LookAhead lookAhead)
 
 void PlanScheduler::tick()
 {
+    // Which one-off rows can still fall due depends on the date.
+    if (wallMoment(nowSecond()).date() != m_timesInUseDay)
+        refreshTimesInUse();
     // Armed before anything else: an action or a report below may open a dialog, and its event
     // loop must keep every scan going. Looking ahead waits for the end: the rows read ahead
     // for this second are still to be scanned.
-    if (wallMoment(nowSecond()).date() != m_timesInUseDay)
-        refreshTimesInUse();
     if (anyArmed())
         scheduleNextTick(LookAhead::No);
 

@@ -177,8 +177,11 @@ QList<PlanRecord> PlanTable::rowsAtTime(const QString& timeText) const
     }
     QSqlQuery& query = *m_rowsAtTimeQuery;
     query.bindValue(0, timeText);
-    if (!query.exec())
-        throw queryFailure(query);
+    if (!query.exec()) {
+        const PlanTableError failure = queryFailure(query);
+        query.finish();
+        throw failure;
+    }
     QList<PlanRecord> result;
     while (query.next())
         result << recordFrom(query);
