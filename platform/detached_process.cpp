@@ -5,7 +5,6 @@
 #include <QProcess>
 #include <QSocketNotifier>
 
-#include <cerrno>
 #include <csignal>
 #include <thread>
 #include <spawn.h>
@@ -28,11 +27,10 @@ class ChildReaper : public QObject
 {
 public:
     ChildReaper(pid_t pid, int pidFd, QObject* parent)
-        : QObject(parent), m_pid(pid), m_pidFd(pidFd), m_notifier(pidFd, QSocketNotifier::Read, this)
+        : QObject(parent), m_pid(pid), m_pidFd{pidFd}, m_notifier(pidFd, QSocketNotifier::Read)
     {
         connect(&m_notifier, &QSocketNotifier::activated, this, &ChildReaper::reap);
     }
-    ~ChildReaper() override { ::close(m_pidFd); }
 
 private:
     void reap()
@@ -43,8 +41,14 @@ private:
         deleteLater();
     }
 
+    struct OwnedFd
+    {
+        int fd;
+        ~OwnedFd() { ::close(fd); }
+    };
+
     pid_t m_pid;
-    int m_pidFd;
+    OwnedFd m_pidFd; // closed after the notifier that watches it is gone
     QSocketNotifier m_notifier;
 };
 
