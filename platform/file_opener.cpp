@@ -5,7 +5,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QUrl>
 
 namespace FileOpener {
@@ -24,12 +23,7 @@ int open(const QString& path)
             return BadFormat;
         return Opened;
     }
-    const QUrl document = QUrl::fromLocalFile(info.absoluteFilePath());
-    // The opener Qt would choose, started the same light way as a program.
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (!opener.isEmpty())
-        return DetachedProcess::start(opener, {QString::fromLatin1(document.toEncoded())}) ? Opened : NoAssociation;
-    return QDesktopServices::openUrl(document) ? Opened : NoAssociation;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath())) ? Opened : NoAssociation;
 }
 
 bool openAddress(const QUrl& address)
