@@ -66,7 +66,6 @@ void PlanScheduler::arm(PlanKind kind)
 {
     // A new row may fall due before the moment the scheduler meant to wake up.
     refreshTimesInUse();
-    m_lookAheadStale = true;
     armKind(kind);
     scheduleNextTick();
 }
@@ -92,7 +91,6 @@ void PlanScheduler::armPlanTimers()
 {
     const QSet<QString> present = m_table.kindsPresent();
     refreshTimesInUse();
-    m_lookAheadStale = true;
     armKinds(present);
     scheduleNextTick();
 }
@@ -113,6 +111,8 @@ void PlanScheduler::refreshTimesInUse()
     const QDate today = m_clock.now().date();
     const QDate earliestDue = today.addDays(-1);
     std::bitset<kSecondsPerDay> inUse;
+    // The rows read ahead may have changed as well.
+    m_lookAheadStale = true;
     try {
         m_table.forEachTiming([&](const PlanRecord& row) {
             if (!canFallDueFrom(row, earliestDue))
@@ -177,8 +177,9 @@ void PlanScheduler::scheduleNextTick(LookAhead lookAhead)
 
 void PlanScheduler::tick()
 {
+    const qint64 now = nowSecond();
     // Which one-off rows can still fall due depends on the date.
-    if (wallMoment(nowSecond()).date() != m_timesInUseDay)
+    if (wallMoment(now).date() != m_timesInUseDay)
         refreshTimesInUse();
     // Armed before anything else: an action or a report below may open a dialog, and its event
     // loop must keep every scan going. Looking ahead waits for the end: the rows read ahead
@@ -189,7 +190,6 @@ void PlanScheduler::tick()
     // A tick that runs inside an action's dialog bumps the generation; the interrupted tick
     // then stops, since the inner one has already examined every second up to its own now.
     const quint64 generation = ++m_tickGeneration;
-    const qint64 now = nowSecond();
     if (now < m_lastExamined) {
         // Set back: start again from the new time. What fired there before is remembered.
         m_lastExamined = now - 1;

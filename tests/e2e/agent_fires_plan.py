@@ -3,7 +3,6 @@ by the running agent in its second: its window shows and its music reaches the s
 
 import datetime
 import os
-import subprocess
 import sys
 import time
 
@@ -31,15 +30,12 @@ try:
     check(sql(folder, "SELECT 内容, 备注 FROM myproject").strip() == "每天的|每天",
           "the recurring row should stay")
 
-    shown = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(agent.pid),
-                            "--name", "^悦时电脑闹钟提醒："], capture_output=True, text=True, timeout=20)
-    check(len(shown.stdout.split()) == 1, "the reminder window did not show")
+    check(len(shown_windows(agent.pid, "^悦时电脑闹钟提醒：")) == 1, "the reminder window did not show")
     time.sleep(3)  # the missing music falls back to the default music, which plays on
     check(agent.poll() is None, "the agent ended")
 finally:
     stop(agent)
-    recorder.terminate()
-    recorder.wait(5)
+    stop_sink_recorder(recorder)
 
 check(sink_peak_db(recording) > -30, "the recording is silent")
 print("1 passed, 0 failed")

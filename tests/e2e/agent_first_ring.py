@@ -43,9 +43,7 @@ try:
                    due.timestamp() - time.time() - 0.5),
           "no sound process was ready before the reminder fell due")
 
-    shown = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(agent.pid),
-                            "--name", "^悦时电脑闹钟提醒："], capture_output=True, text=True,
-                           timeout=20).stdout.split()
+    shown = shown_windows(agent.pid, "^悦时电脑闹钟提醒：")
     check(len(shown) == 1, "the reminder window did not show")
     time.sleep(2)  # the default music plays on
     subprocess.run(["xdotool", "windowfocus", "--sync", shown[0]], check=True, timeout=10)
@@ -55,8 +53,7 @@ try:
     check(agent.poll() is None, "the agent ended")
 finally:
     stop(agent)
-    recorder.terminate()
-    recorder.wait(5)
+    stop_sink_recorder(recorder)
 
 check(sink_peak_db(recording) > -30, "the recording is silent")
 print("1 passed, 0 failed")

@@ -12,10 +12,8 @@ folder = copy_dist(sys.argv[1], with_table=False)
 env = xcb_env()
 agent = start(folder, env=env)
 try:
-    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(agent.pid),
-                            "--name", "^错误"], capture_output=True, text=True, timeout=30)
-    windows = found.stdout.split()
-    check(len(windows) == 1, "expected one error window, found: " + found.stdout)
+    windows = shown_windows(agent.pid, "^错误", timeout=30)
+    check(len(windows) == 1, "expected one error window, found: " + " ".join(windows))
     check(net_wm_name(windows[0]) == "错误", "the box's title: " + net_wm_name(windows[0]))
     # No window manager runs: give the dialog the focus, then press Enter as a person would.
     subprocess.run(["xdotool", "windowfocus", "--sync", windows[0]], check=True, timeout=10)

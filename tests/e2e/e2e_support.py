@@ -140,6 +140,13 @@ def net_wm_name(window):
     return out[len(prefix):-1] if out.startswith(prefix) and out.endswith("\"") else out
 
 
+def shown_windows(pid, title_pattern, timeout=20):
+    """The visible windows of the process whose title matches, waiting until there is one."""
+    return subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid),
+                           "--name", title_pattern], capture_output=True, text=True,
+                          timeout=timeout).stdout.split()
+
+
 def window_ids(name):
     out = subprocess.run(["xdotool", "search", "--name", "^" + name + "$"], capture_output=True, text=True).stdout
     return out.split()
@@ -263,6 +270,11 @@ def start_sink_recorder(recording):
     null sink hands out sound in large blocks otherwise."""
     return subprocess.Popen(["parecord", "--device=ci_null.monitor", "--latency-msec=20",
                              "--file-format=wav", recording])
+
+
+def stop_sink_recorder(recorder):
+    recorder.terminate()
+    recorder.wait(5)
 
 
 def sink_peak_db(recording):
