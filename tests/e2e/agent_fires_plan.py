@@ -2,19 +2,12 @@
 by the running agent in its second: its window shows and its music reaches the sound server."""
 
 import datetime
-import os
 import sys
 import time
 
 from e2e_support import *
 
-check("DISPLAY" in os.environ, "needs an X server (run under xvfb-run)")
-folder = copy_dist(sys.argv[1])
-recording = os.path.join(folder, "monitor.wav")
-recorder = start_sink_recorder(recording)
-env = xcb_env()
-env["QTWEBENGINE_CHROMIUM_FLAGS"] = "--disable-gpu"
-agent = start(folder, env=env)
+folder, recording, recorder, agent = start_recorded_agent(sys.argv[1])
 try:
     check(wait_for(lambda: name_has_owner(AGENT_NAME), 15), "the agent did not come up")
     due = (now() + datetime.timedelta(seconds=4)).replace(microsecond=0)

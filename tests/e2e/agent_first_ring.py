@@ -3,20 +3,13 @@ started a few seconds before the reminder falls due, the reminder is heard, and 
 process ends again some seconds after the window was closed."""
 
 import datetime
-import os
 import subprocess
 import sys
 import time
 
 from e2e_support import *
 
-check("DISPLAY" in os.environ, "needs an X server (run under xvfb-run)")
-folder = copy_dist(sys.argv[1])
-recording = os.path.join(folder, "monitor.wav")
-recorder = start_sink_recorder(recording)
-env = xcb_env()
-env["QTWEBENGINE_CHROMIUM_FLAGS"] = "--disable-gpu"
-agent = start(folder, env=env)
+folder, recording, recorder, agent = start_recorded_agent(sys.argv[1])
 
 
 def sound_processes():

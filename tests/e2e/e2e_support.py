@@ -272,6 +272,18 @@ def start_sink_recorder(recording):
                              "--file-format=wav", recording])
 
 
+def start_recorded_agent(dist):
+    """The agent of a fresh copy on the X server, with the null sink recorded from before its
+    start; returns the copy's folder, the recording's path, the recorder and the agent."""
+    check("DISPLAY" in os.environ, "needs an X server (run under xvfb-run)")
+    folder = copy_dist(dist)
+    recording = os.path.join(folder, "monitor.wav")
+    recorder = start_sink_recorder(recording)
+    env = xcb_env()
+    env["QTWEBENGINE_CHROMIUM_FLAGS"] = "--disable-gpu"
+    return folder, recording, recorder, start(folder, env=env)
+
+
 def stop_sink_recorder(recorder):
     recorder.terminate()
     recorder.wait(5)
