@@ -60,7 +60,7 @@ int main(int argc, char* argv[])
     TimeAnnouncer announcer(clock, voice, balloon, [&window] { return window.tray().icon().isVisible(); });
     QObject::connect(&announcer, &TimeAnnouncer::voiceAhead, &sounds, &SoundProcess::prepare);
     window.attachAnnouncer(announcer);
-    QObject::connect(&window, &AgentWindow::quitRequested, &app, &QCoreApplication::quit);
+    QObject::connect(&actions, &AgentActions::poweringOff, &window, &AgentWindow::endAgent);
     if (!window.start(actions))
         return 1;
     return app.exec();

@@ -13,7 +13,21 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QCloseEvent>
+#include <QTimer>
+
+#include <stdio.h>
+
 using namespace PlanTexts;
+
+namespace {
+// Closes only from its own buttons, as the reminder window does.
+class RefusingWindow : public QWidget
+{
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+} // namespace
 
 class TestAgentWindow : public QObject
 {
@@ -106,6 +120,55 @@ private slots:
         QCOMPARE(window.announceMode(), readsSettings ? QStringLiteral("4") : QStringLiteral("3"));
         QCOMPARE(window.ringInterval(), readsSettings ? 9 : 0);
         QCOMPARE(window.announcePeriod(), readsSettings ? 2 : 1);
+    }
+
+    // Rows written without a notice (a notice lost, sqlite3, a backup put back) are planned all
+    // the same; a table replaced by a rename is opened afresh.
+    void tableChangedWithoutANoticeIsPlanned_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("row added") << false;
+        QTest::newRow("file replaced") << true;
+    }
+
+    void tableChangedWithoutANoticeIsPlanned()
+    {
+        QFETCH(bool, replaced);
+        createPlanTableFile(tablePath());
+        AgentWindow window(m_dir.path(), m_clock);
+        QVERIFY(window.start(m_actions));
+        QVERIFY(!window.scheduler()->isArmed(PlanKind::Launch));
+        if (replaced) {
+            const QString restored = m_dir.filePath(QStringLiteral("restored.tdb"));
+            createPlanTableFile(restored);
+            PlanTable(restored).append(makeRecord(kLaunch, kDaily, "9:00:00"));
+            QVERIFY(::rename(QFile::encodeName(restored), QFile::encodeName(tablePath())) == 0);
+        } else {
+            PlanTable(tablePath()).append(makeRecord(kLaunch, kDaily, "9:00:00"));
+        }
+        QTRY_VERIFY(window.scheduler()->isArmed(PlanKind::Launch));
+        QCOMPARE(window.scheduler()->nextWake(), QDateTime(QDate(2026, 12, 14), QTime(8, 0, 0, 3)));
+    }
+
+    // 退出 ends the agent although a window that refuses to close (the reminder window) is on
+    // screen, and nothing fires after it.
+    void exitEndsTheAgentWhateverWindowsAreOpen()
+    {
+        createPlanTableFile(tablePath());
+        PlanTable(tablePath()).append(makeRecord(kReminder, kDaily, "9:00:00"));
+        AgentWindow window(m_dir.path(), m_clock);
+        QVERIFY(window.start(m_actions));
+        QVERIFY(window.scheduler()->nextWake().isValid());
+        RefusingWindow reminder;
+        reminder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&reminder));
+        window.messageBox().setNextAnswer(QMessageBox::Yes);
+        QTimer::singleShot(0, &window, &AgentWindow::N8Click);
+        // Should the loop not end, this ends it with another code.
+        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(2); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!window.scheduler()->nextWake().isValid());
+        QVERIFY(!window.scheduler()->isArmed(PlanKind::Reminder));
     }
 
     void announceItemSwitchesThePeriod_data()

@@ -569,7 +569,7 @@ private slots:
         QTest::addColumn<QStringList>("fired");
         // A dialog held open for two seconds keeps dispatching ticks.
         QTest::newRow("dialog open two seconds")
-            << at(kMonday, 8, 0, 0) << at(kMonday, 8, 0, 2) << QStringList{"0", "1", "2", "0b"};
+            << at(kMonday, 8, 0, 0) << at(kMonday, 8, 0, 2) << QStringList{"0", "0b", "1", "2"};
         // The interrupted late tick must not go on to seconds the set-back clock has not reached.
         QTest::newRow("clock set back meanwhile")
             << at(kMonday, 8, 0, 2) << at(kMonday, 7, 59, 59) << QStringList{"0", "0b"};
@@ -598,14 +598,62 @@ private slots:
         QCOMPARE(firedTexts(), fired);
     }
 
-    void rowDeletedDuringAnActionDoesNotFire()
+    // A row due in the same second that changes while an earlier action holds the thread fires
+    // as it is then, or not at all.
+    void rowChangedDuringAnActionFiresAsItIsNow_data()
     {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("fired");
+        QTest::newRow("deleted") << "delete" << QStringList{"first"};
+        QTest::newRow("text edited") << "text" << QStringList{"first", "新的文字"};
+        QTest::newRow("moved to another time") << "time" << QStringList{"first"};
+        QTest::newRow("made weekly on another day") << "weekday" << QStringList{"first"};
+    }
+
+    void rowChangedDuringAnActionFiresAsItIsNow()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, fired);
         add(makeRecord(kReminder, kDaily, "8:00:00", kNone, kNone, "/a.mp3", "first"));
-        const qint64 second = add(makeRecord(kReminder, kDaily, "8:00:00", kNone, kNone, "/a.mp3", "second"));
-        m_actions->during = [&](const RecordingActions::Call&) { m_table->remove(second); };
+        const qint64 second = add(makeRecord(kCountdown, kNone, "8:00:00", TimeTexts::dateText(kMonday),
+                                             kNone, "/a.mp3", "second"));
+        m_actions->during = [&](const RecordingActions::Call&) {
+            if (change == QLatin1String("delete")) {
+                m_table->remove(second);
+                return;
+            }
+            PlanRecord row = *m_table->find(second);
+            if (change == QLatin1String("text"))
+                row.content = QStringLiteral("新的文字");
+            else if (change == QLatin1String("time"))
+                row.time = QStringLiteral("9:00:00");
+            else
+                row = makeRecord(kCountdown, kWeekly, "8:00:00", kNone, QStringLiteral("二"));
+            row.id = second;
+            QVERIFY(m_table->update(row));
+        };
         m_scheduler->armPlanTimers();
         tickAt(at(kMonday, 8, 0, 0));
-        QCOMPARE(firedTexts(), QStringList{"first"});
+        QCOMPARE(firedTexts(), fired);
+    }
+
+    // The agent ends while an action is being carried out (the shutdown count ran out beneath
+    // its dialog): what was due after it has not run and must stay in the table.
+    void stoppedDuringAnActionLeavesTheRestUnrun()
+    {
+        const QString today = TimeTexts::dateText(kMonday);
+        const qint64 launch = add(makeRecord(kLaunch, kOnce, "8:00:00", today, kNone, "/bin/true", "launch"));
+        const qint64 shutdown = add(makeRecord(kShutdown, kOnce, "8:00:00", today, kNone, kNone, "30"));
+        const qint64 countdown = add(makeRecord(kCountdown, kNone, "8:00:00", today, kNone, "/a.mp3", "倒计时"));
+        m_actions->during = [&](const RecordingActions::Call&) { m_scheduler->stop(); };
+        m_scheduler->armPlanTimers();
+        tickAt(at(kMonday, 8, 0, 0));
+        QCOMPARE(firedTexts(), QStringList{"/bin/true"});
+        QVERIFY(!m_table->find(launch));
+        QVERIFY(m_table->find(shutdown));
+        QVERIFY(m_table->find(countdown));
+        tickAt(at(kMonday, 8, 0, 1));
+        QCOMPARE(m_actions->calls.size(), 1);
     }
 
     void workdayIsReadFromSettingsAtEachMatch()
@@ -650,6 +698,57 @@ private slots:
         QCOMPARE(firedTexts(), QStringList{"失败的那一秒"});
         tickAt(at(kMonday, 8, 0, 4));
         QCOMPARE(firedTexts().size(), 1);
+    }
+
+    // With the real timer and a real modal dialog: the launch failure box or the shutdown
+    // question of one row holds back no row of a later kind due in the same second.
+    void kindsFireBeneathAnotherKindsDialog_data()
+    {
+        QTest::addColumn<QString>("dialogKind");
+        QTest::addColumn<QStringList>("firedBeneath");
+        QTest::newRow("launch failure box") << kLaunch << QStringList{"shutdown", "reminder"};
+        QTest::newRow("shutdown question") << kShutdown << QStringList{"reminder"};
+    }
+
+    void kindsFireBeneathAnotherKindsDialog()
+    {
+        QFETCH(QString, dialogKind);
+        QFETCH(QStringList, firedBeneath);
+        SystemClock clock;
+        PlanScheduler scheduler(*m_table, *m_settings, clock, *m_actions);
+        const QDateTime due = clock.now().addSecs(2);
+        const QString time = TimeTexts::timeText(due.time());
+        const QString date = TimeTexts::dateText(due.date());
+        add(makeRecord(kCountdown, kNone, time, date, kNone, "/a.mp3", "countdown"));
+        add(makeRecord(kShutdown, kOnce, time, date, kNone, kNone, "30"));
+        add(makeRecord(kLaunch, kOnce, time, date, kNone, "/nowhere/程序", "launch"));
+
+        QStringList actionsBeneath;
+        bool dialogOpen = false;
+        m_actions->during = [&](const RecordingActions::Call& call) {
+            if (dialogOpen) {
+                actionsBeneath << call.action;
+                return;
+            }
+            if (call.action != (dialogKind == kLaunch ? QLatin1String("open") : QLatin1String("shutdown")))
+                return;
+            QDialog dialog;
+            QTimer poll;
+            connect(&poll, &QTimer::timeout, &dialog, [&] {
+                if (m_actions->calls.size() >= 3)
+                    dialog.accept();
+            });
+            poll.start(20);
+            QTimer::singleShot(6000, &dialog, &QDialog::reject);
+            dialogOpen = true;
+            dialog.exec();
+            dialogOpen = false;
+        };
+        scheduler.armPlanTimers();
+        QTRY_VERIFY_WITH_TIMEOUT(m_actions->calls.size() >= 3, 10000);
+        QCOMPARE(actionsBeneath, firedBeneath);
+        // Each one-off row went once it had run.
+        QCOMPARE(m_table->rowCount(), 0);
     }
 
     // With the real timer: a dialog opened by an action or by a failure report runs its own

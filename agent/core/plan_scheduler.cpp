@@ -9,6 +9,8 @@
 #include "shutdown_countdown.h"
 #include "time_texts.h"
 
+#include <QMetaObject>
+
 #include <algorithm>
 #include <utility>
 
@@ -64,6 +66,8 @@ bool PlanScheduler::anyArmed() const
 
 void PlanScheduler::arm(PlanKind kind)
 {
+    if (m_stopped)
+        return;
     // A new row may fall due before the moment the scheduler meant to wake up.
     refreshTimesInUse();
     armKind(kind);
@@ -89,6 +93,8 @@ void PlanScheduler::disarm(PlanKind kind)
 
 void PlanScheduler::armPlanTimers()
 {
+    if (m_stopped)
+        return;
     const QSet<QString> present = m_table.kindsPresent();
     refreshTimesInUse();
     armKinds(present);
@@ -175,8 +181,20 @@ void PlanScheduler::scheduleNextTick(LookAhead lookAhead)
     m_alarm.start(m_clock.now().msecsTo(m_nextWake));
 }
 
+void PlanScheduler::stop()
+{
+    m_stopped = true;
+    m_due.clear();
+    for (auto& armed : m_armedAfter)
+        armed.reset();
+    m_alarm.stop();
+    m_nextWake = {};
+}
+
 void PlanScheduler::tick()
 {
+    if (m_stopped)
+        return;
     const qint64 now = nowSecond();
     // Which one-off rows can still fall due depends on the date.
     if (wallMoment(now).date() != m_timesInUseDay)
@@ -207,6 +225,7 @@ void PlanScheduler::tick()
         m_secondInScan = second;
         try {
             examineSecond(second);
+            fireDueRows();
             m_secondInScan = outerSecond;
         } catch (const std::exception& error) {
             m_secondInScan = outerSecond;
@@ -281,18 +300,70 @@ void PlanScheduler::examineSecond(qint64 second)
     const WorkdayTest workday = workdayTest();
     for (PlanKind kind : kAllPlanKinds) {
         const QString kindText = planKindText(kind);
+        const auto& armedAfter = m_armedAfter[indexOf(kind)];
+        if (!armedAfter || second <= *armedAfter)
+            continue;
         for (const PlanRecord& row : candidates) {
-            const auto& armedAfter = m_armedAfter[indexOf(kind)];
-            if (!armedAfter || second <= *armedAfter)
-                break;
-            if (row.kind != kindText || !isDue(row, moment, workday))
-                continue;
-            // An earlier action's dialog may have let the row be deleted meanwhile.
-            if (!m_table.find(row.id) || !markFired(second, row.id))
-                continue;
-            fire(kind, row);
+            if (row.kind == kindText && isDue(row, moment, workday) && markFired(second, row.id))
+                m_due.push_back({second, kind, row.id});
         }
     }
+}
+
+void PlanScheduler::fireDueRows()
+{
+    while (!m_due.empty() && !m_stopped) {
+        const DueRow due = m_due.front();
+        m_due.pop_front();
+        if (!m_due.empty())
+            fireDueRowsLater();
+        fireDue(due);
+    }
+}
+
+void PlanScheduler::fireDueRowsLater()
+{
+    // Runs only when an action's dialog spins an event loop before the rows after it fired.
+    if (m_fireLaterPosted)
+        return;
+    m_fireLaterPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_fireLaterPosted = false;
+            try {
+                fireDueRows();
+            } catch (const std::exception& error) {
+                noteFailure(QString::fromStdString(error.what()));
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void PlanScheduler::noteFailure(const QString& failure)
+{
+    // The next tick, a second later, carries out what is left.
+    const bool newFailure = failure != m_lastFailure;
+    m_lastFailure = failure;
+    scheduleNextTick();
+    if (newFailure)
+        emit scanFailed(failure);
+}
+
+void PlanScheduler::fireDue(const DueRow& due)
+{
+    // Read again: a dialog opened by an earlier action may have let the user edit or delete it.
+    std::optional<PlanRecord> row;
+    try {
+        row = m_table.find(due.rowId);
+    } catch (const PlanTableError&) {
+        // Not carried out yet: it is the first to be tried again.
+        m_due.push_front(due);
+        throw;
+    }
+    if (!row || row->kind != planKindText(due.kind) || !isDue(*row, wallMoment(due.second), workdayTest()))
+        return;
+    fire(due.kind, *row);
 }
 
 void PlanScheduler::fire(PlanKind kind, const PlanRecord& row)

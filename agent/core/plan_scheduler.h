@@ -11,6 +11,7 @@
 
 #include <array>
 #include <bitset>
+#include <deque>
 #include <map>
 #include <optional>
 #include <vector>
@@ -49,6 +50,9 @@ public:
 
     // Examines the seconds that have passed since the last tick.
     void tick();
+    // The agent ends: nothing fires any more, not even rows found due and not yet carried out,
+    // which stay in the table.
+    void stop();
     // When the scheduler wakes up next; invalid while nothing is armed.
     QDateTime nextWake() const { return m_nextWake; }
 
@@ -70,8 +74,21 @@ private:
     // only ones worth waking for.
     void refreshTimesInUse();
     bool timeInUse(qint64 second) const;
+    // Queues the rows due in that second; fireDueRows() carries them out.
     void examineSecond(qint64 second);
+    // An action may open a dialog: the rows queued after it are then carried out from that
+    // dialog's event loop, so no kind waits for another kind's dialog.
+    void fireDueRows();
+    void fireDueRowsLater();
+    struct DueRow
+    {
+        qint64 second;
+        PlanKind kind;
+        qint64 rowId;
+    };
+    void fireDue(const DueRow& due);
     void fire(PlanKind kind, const PlanRecord& row);
+    void noteFailure(const QString& failure);
     // False when the row already fired for that local second.
     bool markFired(qint64 second, qint64 rowId);
     enum class LookAhead { No, Yes };
@@ -107,4 +124,7 @@ private:
     std::array<std::optional<qint64>, std::size(kAllPlanKinds)> m_armedAfter;
     // Local second → rows fired in it.
     std::map<qint64, std::vector<qint64>> m_fired;
+    std::deque<DueRow> m_due;
+    bool m_fireLaterPosted = false;
+    bool m_stopped = false;
 };

@@ -52,6 +52,12 @@ void TimeAnnouncer::start()
         scheduleNextTick();
 }
 
+void TimeAnnouncer::replan()
+{
+    if (isActive())
+        scheduleNextTick();
+}
+
 void TimeAnnouncer::stop()
 {
     m_alarm.stop();

@@ -55,6 +55,8 @@ public:
     bool applySettings(const QString& mode, int period);
     void start();
     void stop();
+    // Plans the next wake-up afresh, as after a change of the time zone.
+    void replan();
     bool isActive() const { return m_alarm.isActive(); }
 
     // The timer's wake-up: plans the next one, then ticks.

@@ -74,7 +74,7 @@ void AgentActions::powerOff()
     const QString refusal = m_powerOff();
     if (refusal.isEmpty()) {
         // Also ends a question still on the screen.
-        QCoreApplication::exit(0);
+        emit poweringOff();
         return;
     }
     // The plans must go on when the system said no: the agent stays.

@@ -11,12 +11,16 @@
 #include "settings_keys.h"
 #include "system_time.h"
 #include "time_sync_window.h"
+#include "watched_file.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
 const QString kHelpFileName = QStringLiteral("帮助文档.txt");
+// Where glibc finds the local zone when TZ is unset; timedated replaces this link.
+const QString kLocalZoneFile = QStringLiteral("/etc/localtime");
 } // namespace
 
 AgentWindow::AgentWindow(const QString& programFolder, const Clock& clock, QWidget* parent)
@@ -75,6 +79,10 @@ bool AgentWindow::start(PlanActions& actions)
         connect(m_scheduler.get(), &PlanScheduler::planRefused, this, report);
         connect(m_scheduler.get(), &PlanScheduler::soundAhead, this, &AgentWindow::soundAhead);
         m_scheduler->armPlanTimers();
+        m_tableFile = new WatchedFile(m_table->filePath(), this);
+        connect(m_tableFile, &WatchedFile::changed, this, &AgentWindow::tableChangedOutside);
+        m_zoneFile = new WatchedFile(kLocalZoneFile, this);
+        connect(m_zoneFile, &WatchedFile::changed, this, &AgentWindow::timeZoneChanged);
     } catch (const PlanTableError&) {
         m_scheduler.reset();
         m_table.reset();
@@ -160,7 +168,16 @@ void AgentWindow::N8Click()
         QMessageBox::Yes)
         return;
     closeConfigProgram(false);
+    endAgent();
+}
+
+void AgentWindow::endAgent()
+{
+    if (m_scheduler)
+        m_scheduler->stop();
     emit quitRequested();
+    // Not quit(): that asks every window to close first and gives up when one refuses.
+    QCoreApplication::exit(0);
 }
 
 void AgentWindow::WMHotKey(GlobalHotKeys::Id id)
@@ -221,6 +238,20 @@ void AgentWindow::react(Notice notice)
         m_scheduler->armPlanTimers();
         return;
     }
+}
+
+void AgentWindow::tableChangedOutside()
+{
+    // The agent's own deletions come here too; planning again is then merely redundant.
+    handleNotice(Notice::Refresh);
+}
+
+void AgentWindow::timeZoneChanged()
+{
+    if (m_scheduler)
+        m_scheduler->tick();
+    if (m_announcer)
+        m_announcer->replan();
 }
 
 void AgentWindow::N13Click()

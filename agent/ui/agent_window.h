@@ -19,6 +19,7 @@ class NoticeListener;
 class PlanActions;
 class PlanScheduler;
 class PlanTable;
+class WatchedFile;
 
 // The agent's hidden main window: it holds the plan table and the scheduler, reacts to the
 // notices of the configuration program, and owns the tray icon and the two hot keys.
@@ -37,6 +38,9 @@ public:
     bool start(PlanActions& actions);
 
     void handleNotice(Notice notice);
+    // Ends the agent whatever windows are open (the reminder window refuses to be closed):
+    // nothing fires any more, and the event loops, nested ones included, return.
+    void endAgent();
     // The time announcement follows the settings read at start and on 重新设置, the tray item
     // 整点报时, "语音报时" and the second hot key.
     void attachAnnouncer(TimeAnnouncer& announcer);
@@ -71,7 +75,7 @@ public:
 signals:
     // A plan with a sound falls due in a few seconds.
     void soundAhead();
-    // "退出" was confirmed: the agent ends.
+    // The agent ends: "退出" was confirmed, or the system powers off.
     void quitRequested();
     // "语音报时" or the second hot key.
     void speakRequested();
@@ -81,6 +85,10 @@ private:
     void applyAnnouncement();
     void registerHotKeys();
     void react(Notice notice);
+    // Someone changed data.tdb without a notice (a notice lost, sqlite3, a restored backup).
+    void tableChangedOutside();
+    // The system's time zone changed: every moment planned in local time is planned again.
+    void timeZoneChanged();
     QString configProgramPath() const;
     void showClock();
     void hideClock();
@@ -98,6 +106,8 @@ private:
     std::unique_ptr<PlanTable> m_table;
     std::unique_ptr<PlanScheduler> m_scheduler;
     NoticeListener* m_notices = nullptr;
+    WatchedFile* m_tableFile = nullptr;
+    WatchedFile* m_zoneFile = nullptr;
     TimeAnnouncer* m_announcer = nullptr;
     TrayMenu m_tray;
     GlobalHotKeys m_hotKeys;
