@@ -1,7 +1,11 @@
 #include "system_time.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,15 +41,53 @@ class TestSystemTime : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(logPath()), 10000);
     }
 
-    QString setAndWait(const QDateTime& time, const QElapsedTimer& since)
+    // The calls by method and first argument, each run of refused tries of SetTime as one.
+    static QStringList methods(const QStringList& calls)
     {
-        TimedatedTimeSetter setter;
+        QStringList made;
+        for (const QString& call : calls) {
+            QString method = call;
+            if (call.startsWith(QLatin1String("SetNTP ")))
+                method = call.section(QLatin1Char(' '), 0, 1);
+            else if (call.startsWith(QLatin1String("SetTime ")))
+                method = QStringLiteral("SetTime");
+            if (made.isEmpty() || made.last() != method || method != QLatin1String("SetTime"))
+                made << method;
+        }
+        return made;
+    }
+
+    static QStringList setTimeCalls(const QStringList& calls)
+    {
+        return calls.filter(QRegularExpression(QStringLiteral("^SetTime ")));
+    }
+
+    QVariant synchronisationNow() const
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("/org/freedesktop/timedate1"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.freedesktop.timedate1") << QStringLiteral("NTP");
+        const QDBusMessage reply = QDBusConnection::systemBus().call(get);
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+
+    static QString setAndWait(SystemTimeSetter& setter, const QDateTime& time, const QElapsedTimer& since)
+    {
         QSignalSpy finished(&setter, &SystemTimeSetter::finished);
         setter.setTime(time, since);
-        if (!finished.wait(20000))
+        if (finished.isEmpty() && !finished.wait(20000))
             return QStringLiteral("no answer");
         return finished.first().first().toString();
     }
+
+    QString setAndWait(const QDateTime& time, const QElapsedTimer& since)
+    {
+        TimedatedTimeSetter setter(kEarliest);
+        return setAndWait(setter, time, since);
+    }
+
+    const QDateTime kEarliest{QDate(2020, 1, 1), QTime(0, 0), Qt::UTC};
 
 private slots:
     void initTestCase()
@@ -91,9 +133,8 @@ private slots:
         QCOMPARE(setAndWait(network, since), QString());
 
         const QStringList made = calls();
-        QCOMPARE(made.size(), 2);
-        QCOMPARE(made.at(0), QStringLiteral("SetNTP False True"));
-        const QStringList setTime = made.at(1).split(QLatin1Char(' '));
+        QCOMPARE(made.value(0), QStringLiteral("SetNTP False True"));
+        const QStringList setTime = setTimeCalls(made).value(0).split(QLatin1Char(' '));
         QCOMPARE(setTime.value(0), QStringLiteral("SetTime"));
         QCOMPARE(setTime.mid(2), (QStringList{QStringLiteral("False"), QStringLiteral("True")}));
         // Microseconds since 1970 UTC: the network time, carried forward by the time the
@@ -104,14 +145,81 @@ private slots:
         QVERIFY(usec <= target + since.nsecsElapsed() / 1000);
     }
 
-    void refusedAuthorisationIsReported()
+    // Automatic synchronisation is the user's: whatever the outcome, it ends as it was.
+    void synchronisationPutBackAsItWas_data()
     {
-        startTimedated(QStringLiteral("refuse"));
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("expected"); // methods called, refused tries as one
+        QTest::addColumn<int>("tries");            // of SetTime, at least
+        QTest::addColumn<QString>("error");        // part of the report; empty: set
+        QTest::addColumn<bool>("on");
+        const QString off = QStringLiteral("SetNTP False");
+        const QString back = QStringLiteral("SetNTP True");
+        const QString setTime = QStringLiteral("SetTime");
+        const QString set = QStringLiteral("time set");
+        QTest::newRow("on before, set") << "accept" << QStringList{off, setTime, set, back} << 1 << QString() << true;
+        QTest::newRow("off before, set") << "accept+ntp-off" << QStringList{setTime, set} << 1 << QString() << false;
+        QTest::newRow("on before, refused") << "refuse" << QStringList{off, setTime, back} << 1 << "权限" << true;
+        QTest::newRow("off before, refused") << "refuse+ntp-off" << QStringList{setTime} << 1 << "权限" << false;
+        // Timedated still stopping the synchronisation service when SetTime first comes.
+        QTest::newRow("still stopping, set on a later try")
+            << "accept+busy" << QStringList{off, setTime, set, back} << 2 << QString() << true;
+    }
+
+    void synchronisationPutBackAsItWas()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QStringList, expected);
+        QFETCH(int, tries);
+        QFETCH(QString, error);
+        QFETCH(bool, on);
+        startTimedated(mode);
         QElapsedTimer since;
         since.start();
-        const QString error = setAndWait(QDateTime::currentDateTime(), since);
-        QVERIFY2(error.contains(QStringLiteral("权限")), qPrintable(error));
-        QCOMPARE(calls().size(), 2);
+        const QDateTime network = QDateTime::currentDateTime();
+        const QString result = setAndWait(network, since);
+        if (error.isEmpty())
+            QCOMPARE(result, QString());
+        else
+            QVERIFY2(result.contains(error), qPrintable(result));
+        const QStringList made = calls();
+        QCOMPARE(methods(made), expected);
+        const QStringList setTimes = setTimeCalls(made);
+        QVERIFY2(setTimes.size() >= tries, qPrintable(made.join(QLatin1Char('|'))));
+        // Each try carries the time forward by the wait before it.
+        const qint64 first = setTimes.first().section(QLatin1Char(' '), 1, 1).toLongLong();
+        const qint64 last = setTimes.last().section(QLatin1Char(' '), 1, 1).toLongLong();
+        QVERIFY(last - first >= qint64(setTimes.size() - 1) * TimedatedTimeSetter::kRetryIntervalMs * 1000);
+        QCOMPARE(synchronisationNow(), QVariant(on));
+    }
+
+    // The time protocol is unauthenticated: a time before this program existed is no time.
+    void answerBeforeTheBuildDateSetsNothing_data()
+    {
+        QTest::addColumn<QDateTime>("earliest"); // invalid: the build date
+        QTest::addColumn<QDateTime>("network");
+        QTest::newRow("before the given day")
+            << kEarliest << QDateTime(QDate(2019, 12, 31), QTime(23, 59, 59), Qt::UTC);
+        QTest::newRow("RFC 868's zero") << kEarliest << QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC);
+        QTest::newRow("the day before the build")
+            << QDateTime() << QDateTime(TimedatedTimeSetter::buildDate().addDays(-1), QTime(12, 0), Qt::UTC);
+    }
+
+    void answerBeforeTheBuildDateSetsNothing()
+    {
+        QFETCH(QDateTime, earliest);
+        QFETCH(QDateTime, network);
+        QVERIFY(TimedatedTimeSetter::buildDate().isValid());
+        QVERIFY(TimedatedTimeSetter::buildDate() <= QDate::currentDate());
+        startTimedated(QStringLiteral("accept"));
+        std::unique_ptr<TimedatedTimeSetter> setter =
+            earliest.isValid() ? std::make_unique<TimedatedTimeSetter>(earliest) : std::make_unique<TimedatedTimeSetter>();
+        QElapsedTimer since;
+        since.start();
+        const QString error = setAndWait(*setter, network, since);
+        QVERIFY2(error.contains(QStringLiteral("构建日期")), qPrintable(error));
+        QCOMPARE(calls(), QStringList());
+        QCOMPARE(synchronisationNow(), QVariant(true));
     }
 
     void missingServiceIsReported()
