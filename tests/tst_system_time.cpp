@@ -1,13 +1,11 @@
+#include "private_system_bus.h"
 #include "system_time.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 // Setting the clock against a stand-in timedated on a private system bus; the real one is
@@ -16,29 +14,13 @@ class TestSystemTime : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QProcess m_bus;
-    QProcess m_timedated;
-    QString m_address;
+    PrivateSystemBus m_bus;
 
-    QString logPath() const { return m_dir.filePath(QStringLiteral("timedated.log")); }
-
-    QStringList calls() const
-    {
-        QFile log(logPath());
-        if (!log.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        lines.removeAll(QStringLiteral("ready"));
-        return lines;
-    }
+    QStringList calls() const { return m_bus.calls(); }
 
     void startTimedated(const QString& mode)
     {
-        m_timedated.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_timedated.start(QStringLiteral("/usr/bin/python3"),
-                          {QStringLiteral(YUESHI_TESTS_DIR "/e2e/fake_timedated.py"), m_address, logPath(), mode});
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(logPath()), 10000);
+        QVERIFY(m_bus.startService(QStringLiteral(YUESHI_TESTS_DIR "/e2e/fake_timedated.py"), mode));
     }
 
     // The calls by method and first argument, each run of refused tries of SetTime as one.
@@ -90,39 +72,9 @@ class TestSystemTime : public QObject
     const QDateTime kEarliest{QDate(2020, 1, 1), QTime(0, 0), Qt::UTC};
 
 private slots:
-    void initTestCase()
-    {
-        const QString socket = m_dir.filePath(QStringLiteral("system_bus_socket"));
-        QFile config(m_dir.filePath(QStringLiteral("system_bus.conf")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write(QStringLiteral("<busconfig><type>system</type><listen>unix:path=%1</listen>"
-                                    "<auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/>"
-                                    "<allow own=\"*\"/><allow send_destination=\"*\"/>"
-                                    "<allow receive_sender=\"*\"/></policy></busconfig>")
-                         .arg(socket)
-                         .toUtf8());
-        config.close();
-        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
-                                                    QStringLiteral("--nofork"), QStringLiteral("--nopidfile")});
-        QVERIFY(m_bus.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
-        m_address = QStringLiteral("unix:path=") + socket;
-        // Before the first use of the system bus in this process.
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.toUtf8());
-    }
+    void initTestCase() { QVERIFY(m_bus.start()); }
 
-    void cleanup()
-    {
-        m_timedated.terminate();
-        m_timedated.waitForFinished();
-        QFile::remove(logPath());
-    }
-
-    void cleanupTestCase()
-    {
-        m_bus.terminate();
-        m_bus.waitForFinished();
-    }
+    void cleanup() { m_bus.stopService(); }
 
     void synchronisationOffThenTimeSet()
     {
