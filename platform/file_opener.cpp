@@ -19,7 +19,7 @@ bool isProgram(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return true; // a program may be executable without being readable
     const QByteArray start = file.read(4);
-    return start == QByteArray("\x7f" "ELF", 4) || start.startsWith("#!");
+    return start == QByteArrayLiteral("\x7f\x45LF") /* \x7fELF */ || start.startsWith("#!");
 }
 } // namespace
 
