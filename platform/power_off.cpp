@@ -38,7 +38,8 @@ void LogindPowerOff::request()
             answer(Answer::NoAnswer, {});
             return;
         }
-        answer(Answer::Refused, reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage());
+        answer(Answer::Refused,
+               reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage());
     });
 }
 

@@ -116,7 +116,8 @@ void TimedatedTimeSetter::putSynchronisationBack()
         done(m_error);
         return;
     }
-    call(kInterface, QStringLiteral("SetNTP"), {true, true}, [this](const QDBusMessage&) { done(m_error); },
+    call(kInterface, QStringLiteral("SetNTP"), {true, true},
+         [this](const QDBusMessage&) { done(m_error); },
          [this](const QDBusError& error) {
              // The clock may be set, but the user must know their synchronisation stayed off.
              const QString notBack =

@@ -38,8 +38,9 @@ public:
 
     // A time before `earliest` is refused unset: the time protocol is unauthenticated, and a
     // server that answers with such a time is wrong or lying.
-    explicit TimedatedTimeSetter(const QDateTime& earliest = QDateTime(buildDate(), QTime(0, 0), Qt::UTC),
-                                 QObject* parent = nullptr);
+    explicit TimedatedTimeSetter(
+        const QDateTime& earliest = QDateTime(buildDate(), QTime(0, 0), Qt::UTC),
+        QObject* parent = nullptr);
     void setTime(const QDateTime& time, const QElapsedTimer& since) override;
 
     // How long SetTime is tried again while timedated is still stopping the synchronisation.
