@@ -53,7 +53,8 @@ int main(int argc, char* argv[])
                                   [&window] { return window.ringInterval(); },
                                   QDir(folder).filePath(QStringLiteral("yueshi_page")));
     RemoteSoundChannel clipChannel(sounds, 1); // the chime
-    AgentActions actions(reminderWindow, clipChannel, requestPowerOff);
+    LogindPowerOff powerOff;
+    AgentActions actions(reminderWindow, clipChannel, powerOff);
     RemoteSoundChannel voiceChannel(sounds, 2);
     VoiceSequence voice(voiceChannel, voiceClipPrefix());
     DesktopBalloon balloon;

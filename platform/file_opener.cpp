@@ -4,10 +4,24 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
 namespace FileOpener {
+
+namespace {
+// The execute bit alone says little: media formatted for Windows (vfat, NTFS, exFAT) and files
+// copied from there carry it on every file. A program is what the kernel can start itself.
+bool isProgram(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // a program may be executable without being readable
+    const QByteArray start = file.read(4);
+    return start == QByteArrayLiteral("\x7f\x45LF") /* \x7fELF */ || start.startsWith("#!");
+}
+} // namespace
 
 int open(const QString& path)
 {
@@ -17,7 +31,7 @@ int open(const QString& path)
     if (!info.exists())
         return QFileInfo(info.absolutePath()).isDir() ? FileNotFound : PathNotFound;
 
-    if (info.isFile() && info.isExecutable()) {
+    if (info.isFile() && info.isExecutable() && isProgram(info.absoluteFilePath())) {
         // The program's own folder as working folder, as a file manager starts it.
         if (!DetachedProcess::start(info.absoluteFilePath(), {}, info.absolutePath()))
             return BadFormat;

@@ -3,9 +3,10 @@
 #include <QString>
 #include <QUrl>
 
-// Opens a file as the desktop's "open" does: an executable file is started detached, without a
-// shell, so nothing in its path is ever interpreted; any other file goes to the desktop's
-// opener. The results are those of the Windows shell, which the messages are made for.
+// Opens a file as the desktop's "open" does: a program (an executable ELF file or script) is
+// started detached, without a shell, so nothing in its path is ever interpreted; any other file
+// goes to the desktop's opener, whatever its execute bit says. The results are those of the
+// Windows shell, which the messages are made for.
 namespace FileOpener {
 
 enum Result : int {

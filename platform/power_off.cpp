@@ -2,23 +2,49 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 
-namespace {
-// Long enough for someone to answer an authorisation prompt.
-constexpr int kAuthorisationWaitMs = 120000;
-} // namespace
-
-QString requestPowerOff()
+LogindPowerOff::LogindPowerOff(int answerWaitMs, QObject* parent)
+    : PowerOff(parent), m_answerWaitMs(answerWaitMs)
 {
+}
+
+void LogindPowerOff::request()
+{
+    if (m_pending)
+        return;
+    m_pending = true;
     QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected())
-        return QStringLiteral("无法连接系统总线：%1").arg(bus.lastError().message());
+    if (!bus.isConnected()) {
+        const QString error = QStringLiteral("无法连接系统总线：%1").arg(bus.lastError().message());
+        QMetaObject::invokeMethod(
+            this, [this, error] { answer(Answer::Refused, error); }, Qt::QueuedConnection);
+        return;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"));
     call << true;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, kAuthorisationWaitMs);
-    if (reply.type() == QDBusMessage::ErrorMessage)
-        return reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
-    return {};
+    call.setInteractiveAuthorizationAllowed(true);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, m_answerWaitMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const QDBusMessage reply = watcher->reply();
+        if (reply.type() != QDBusMessage::ErrorMessage) {
+            answer(Answer::Taken, {});
+            return;
+        }
+        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")) {
+            answer(Answer::NoAnswer, {});
+            return;
+        }
+        answer(Answer::Refused,
+               reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage());
+    });
+}
+
+void LogindPowerOff::answer(Answer answer, const QString& refusal)
+{
+    m_pending = false;
+    emit answered(answer, refusal);
 }

@@ -4,10 +4,17 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QTimer>
 
 namespace {
 // Long enough for someone to answer an authorisation prompt.
 constexpr int kAuthorisationWaitMs = 120000;
+
+const QString kService = QStringLiteral("org.freedesktop.timedate1");
+const QString kPath = QStringLiteral("/org/freedesktop/timedate1");
+const QString kInterface = QStringLiteral("org.freedesktop.timedate1");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
 QString errorText(const QDBusError& error)
 {
@@ -20,43 +27,126 @@ QString errorText(const QDBusError& error)
         return QStringLiteral("系统的时间服务（systemd-timedated）不可用");
     return error.message().isEmpty() ? name : error.message();
 }
+
+// Timedated answers so while it is still stopping the synchronisation service it was just told
+// to stop.
+bool synchronisationStillStopping(const QDBusError& error)
+{
+    return error.name() == QLatin1String("org.freedesktop.timedate1.AutomaticTimeSyncEnabled") ||
+           error.message() == QLatin1String("Previous request is not finished, refusing.");
+}
 } // namespace
+
+QDate TimedatedTimeSetter::buildDate()
+{
+    return QDate::fromString(QStringLiteral(YUESHI_BUILD_DATE), Qt::ISODate);
+}
+
+TimedatedTimeSetter::TimedatedTimeSetter(const QDateTime& earliest, QObject* parent)
+    : SystemTimeSetter(parent), m_earliest(earliest)
+{
+}
 
 void TimedatedTimeSetter::setTime(const QDateTime& time, const QElapsedTimer& since)
 {
     if (m_busy)
         return;
     m_busy = true;
-    const QDateTime target = time;
-    const QElapsedTimer measured = since;
-    call(QStringLiteral("SetNTP"), {false, true}, [this, target, measured] {
-        const qint64 usec = target.toMSecsSinceEpoch() * 1000 + measured.nsecsElapsed() / 1000;
-        call(QStringLiteral("SetTime"), {QVariant::fromValue<qint64>(usec), false, true},
-             [this] { done({}); });
-    });
+    m_target = time;
+    m_since = since;
+    m_synchronisationWasOn = false;
+    m_switchedOff = false;
+    m_error.clear();
+    if (time < m_earliest) {
+        const QString error =
+            QStringLiteral("时间服务器的回答（%1）早于本程序的构建日期（%2），不是真实的时间")
+                .arg(time.toString(QStringLiteral("yyyy-M-d H:mm:ss")),
+                     m_earliest.toLocalTime().date().toString(QStringLiteral("yyyy-M-d")));
+        // Later, as every answer comes.
+        QMetaObject::invokeMethod(this, [this, error] { done(error); }, Qt::QueuedConnection);
+        return;
+    }
+    readSynchronisation();
 }
 
-void TimedatedTimeSetter::call(const QString& method, const QVariantList& arguments,
-                               const std::function<void()>& next)
+void TimedatedTimeSetter::readSynchronisation()
+{
+    call(kProperties, QStringLiteral("Get"), {kInterface, QStringLiteral("NTP")},
+         [this](const QDBusMessage& reply) {
+             const QVariant value = reply.arguments().value(0);
+             m_synchronisationWasOn = value.value<QDBusVariant>().variant().toBool();
+             if (m_synchronisationWasOn)
+                 switchSynchronisationOff();
+             else
+                 sendTime();
+         },
+         [this](const QDBusError& error) { done(errorText(error)); });
+}
+
+void TimedatedTimeSetter::switchSynchronisationOff()
+{
+    call(kInterface, QStringLiteral("SetNTP"), {false, true},
+         [this](const QDBusMessage&) {
+             m_switchedOff = true;
+             m_retrying.start();
+             sendTime();
+         },
+         [this](const QDBusError& error) { done(errorText(error)); });
+}
+
+void TimedatedTimeSetter::sendTime()
+{
+    const qint64 usec = m_target.toMSecsSinceEpoch() * 1000 + m_since.nsecsElapsed() / 1000;
+    call(kInterface, QStringLiteral("SetTime"), {QVariant::fromValue<qint64>(usec), false, true},
+         [this](const QDBusMessage&) { putSynchronisationBack(); },
+         [this](const QDBusError& error) {
+             if (m_switchedOff && synchronisationStillStopping(error) &&
+                 m_retrying.elapsed() < kRetryForMs) {
+                 QTimer::singleShot(kRetryIntervalMs, this, &TimedatedTimeSetter::sendTime);
+                 return;
+             }
+             m_error = errorText(error);
+             putSynchronisationBack();
+         });
+}
+
+void TimedatedTimeSetter::putSynchronisationBack()
+{
+    if (!m_switchedOff) {
+        done(m_error);
+        return;
+    }
+    call(kInterface, QStringLiteral("SetNTP"), {true, true},
+         [this](const QDBusMessage&) { done(m_error); },
+         [this](const QDBusError& error) {
+             // The clock may be set, but the user must know their synchronisation stayed off.
+             const QString notBack =
+                 QStringLiteral("无法重新打开自动同步时间（%1）").arg(errorText(error));
+             done(m_error.isEmpty() ? notBack : m_error + QStringLiteral("；") + notBack);
+         });
+}
+
+void TimedatedTimeSetter::call(const QString& interface, const QString& method,
+                               const QVariantList& arguments,
+                               const std::function<void(const QDBusMessage&)>& next,
+                               const std::function<void(const QDBusError&)>& failed)
 {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
         done(QStringLiteral("无法连接系统总线：%1").arg(bus.lastError().message()));
         return;
     }
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("/org/freedesktop/timedate1"),
-        QStringLiteral("org.freedesktop.timedate1"), method);
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, interface, method);
     message.setArguments(arguments);
     message.setInteractiveAuthorizationAllowed(true);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, kAuthorisationWaitMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, next] {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, next, failed] {
         watcher->deleteLater();
-        const QDBusPendingReply<> reply = *watcher;
-        if (reply.isError())
-            done(errorText(reply.error()));
+        const QDBusMessage reply = watcher->reply();
+        if (reply.type() == QDBusMessage::ErrorMessage)
+            failed(QDBusError(reply));
         else
-            next();
+            next(reply);
     });
 }
 

@@ -6,6 +6,9 @@
 
 #include <functional>
 
+class QDBusError;
+class QDBusMessage;
+
 // Sets the computer's clock. The answer comes later: the desktop may ask the user for
 // authorisation first.
 class SystemTimeSetter : public QObject
@@ -23,19 +26,43 @@ signals:
     void finished(const QString& error);
 };
 
-// Through systemd-timedated on the system bus: automatic synchronisation off first, since
-// timedated refuses to set the time while it is on; both calls interactive.
+// Through systemd-timedated on the system bus, all calls interactive. Timedated refuses to set
+// the time while automatic synchronisation is on, so it is switched off first and put back as
+// it was once the attempt is over: that setting is the user's.
 class TimedatedTimeSetter final : public SystemTimeSetter
 {
     Q_OBJECT
 public:
-    using SystemTimeSetter::SystemTimeSetter;
+    // The day this program was built: no clock can be earlier.
+    static QDate buildDate();
+
+    // A time before `earliest` is refused unset: the time protocol is unauthenticated, and a
+    // server that answers with such a time is wrong or lying.
+    explicit TimedatedTimeSetter(
+        const QDateTime& earliest = QDateTime(buildDate(), QTime(0, 0), Qt::UTC),
+        QObject* parent = nullptr);
     void setTime(const QDateTime& time, const QElapsedTimer& since) override;
 
+    // How long SetTime is tried again while timedated is still stopping the synchronisation.
+    static constexpr int kRetryIntervalMs = 200;
+    static constexpr int kRetryForMs = 10000;
+
 private:
-    void call(const QString& method, const QVariantList& arguments,
-              const std::function<void()>& next);
+    void readSynchronisation();
+    void switchSynchronisationOff();
+    void sendTime();
+    void putSynchronisationBack();
+    void call(const QString& interface, const QString& method, const QVariantList& arguments,
+              const std::function<void(const QDBusMessage&)>& next,
+              const std::function<void(const QDBusError&)>& failed);
     void done(const QString& error);
 
+    QDateTime m_earliest;
+    QDateTime m_target;
+    QElapsedTimer m_since;
+    QElapsedTimer m_retrying;
     bool m_busy = false;
+    bool m_synchronisationWasOn = false;
+    bool m_switchedOff = false;
+    QString m_error;
 };

@@ -9,6 +9,23 @@
 
 using namespace PlanTexts;
 
+namespace {
+// Answers each request later, as the system does once its prompt is answered.
+class FakePowerOff final : public PowerOff
+{
+public:
+    Answer answer = Answer::Refused;
+    int requests = 0;
+
+    void request() override
+    {
+        ++requests;
+        QTimer::singleShot(0, this, [this] { emit answered(answer, QStringLiteral("拒绝")); });
+    }
+    bool isPending() const override { return false; }
+};
+} // namespace
+
 class TestAgentActions : public QObject
 {
     Q_OBJECT
@@ -16,7 +33,7 @@ class TestAgentActions : public QObject
     QTemporaryDir m_dir;
     FakeSoundPlayer m_music;
     AudioChannel m_clips;
-    int m_powerOffs = 0;
+    FakePowerOff m_powerOff;
 
     std::unique_ptr<SettingsFile> m_settings;
     std::unique_ptr<ReminderWindow> m_reminder;
@@ -25,13 +42,10 @@ class TestAgentActions : public QObject
 private slots:
     void init()
     {
-        m_powerOffs = 0;
+        m_powerOff.requests = 0;
         m_settings = std::make_unique<SettingsFile>(m_dir.filePath(QStringLiteral("config.ini")));
         m_reminder = std::make_unique<ReminderWindow>(m_music, *m_settings, [] { return -1; }, QString());
-        m_actions = std::make_unique<AgentActions>(*m_reminder, m_clips, [this] {
-            ++m_powerOffs;
-            return QStringLiteral("拒绝");
-        });
+        m_actions = std::make_unique<AgentActions>(*m_reminder, m_clips, m_powerOff);
     }
 
     void cleanup()
@@ -67,29 +81,39 @@ private slots:
         QCOMPARE(m_actions->shutdownCountdown().isCounting(), counting);
     }
 
-    // The count runs on while the question waits, and a refused power-off leaves the agent
-    // running with a report.
+    // The count runs on while the question waits. A refused power-off leaves the agent running
+    // with a report; one not answered in time is no refusal: it may still come.
+    void countRunsOutBeneathTheOpenQuestion_data()
+    {
+        QTest::addColumn<PowerOff::Answer>("answer");
+        QTest::addColumn<QStringList>("reports");
+        QTest::newRow("refused") << PowerOff::Answer::Refused << QStringList{QStringLiteral("无法关机：拒绝")};
+        QTest::newRow("no answer in time") << PowerOff::Answer::NoAnswer << QStringList();
+    }
+
     void countRunsOutBeneathTheOpenQuestion()
     {
+        QFETCH(PowerOff::Answer, answer);
+        QFETCH(QStringList, reports);
+        m_powerOff.answer = answer;
         QTimer closer;
         bool questionWasOpen = false;
         connect(&closer, &QTimer::timeout, this, [&] {
-            if (m_powerOffs == 0)
+            if (m_powerOff.requests == 0)
                 return;
             if (QWidget* question = QApplication::activeModalWidget()) {
                 questionWasOpen = true;
-                m_actions->messageBox().setNextAnswer(QMessageBox::Ok); // the refusal's report
+                m_actions->messageBox().setNextAnswer(QMessageBox::Ok); // a report, if any
                 question->close();
             }
         });
         closer.start(50);
         // Longer than the chime, so the question is up when the count runs out.
         m_actions->startShutdown(3, QStringLiteral("3"), kOnce);
-        QCOMPARE(m_powerOffs, 1);
+        QCOMPARE(m_powerOff.requests, 1);
         QVERIFY(questionWasOpen);
-        QCOMPARE(m_actions->messageBox().shownTexts(),
-                 (QStringList{QStringLiteral("您的电脑将在3秒之后关机。\n按‘确定’继续执行，按‘取消’取消关机。"),
-                              QStringLiteral("无法关机：拒绝")}));
+        QTRY_COMPARE(m_actions->messageBox().shownTexts(),
+                     QStringList{QStringLiteral("您的电脑将在3秒之后关机。\n按‘确定’继续执行，按‘取消’取消关机。")} + reports);
     }
 };
 

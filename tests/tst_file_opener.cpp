@@ -36,6 +36,17 @@ class TestFileOpener : public QObject
     QTemporaryDir m_dir;
     QString m_openerLog;
 
+    QStringList openedPaths() const
+    {
+        QFile log(m_openerLog);
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        QStringList paths;
+        for (const QString& line : QString::fromLocal8Bit(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            paths << QUrl(line).toLocalFile();
+        return paths;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -44,7 +55,7 @@ private slots:
         QVERIFY(QDir().mkpath(bin));
         m_openerLog = m_dir.filePath(QStringLiteral("opened.txt"));
         writeFile(bin + QStringLiteral("/xdg-open"),
-                  "#!/bin/sh\nprintf '%s' \"$1\" > " + shellQuoted(m_openerLog) + "\n", true);
+                  "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + shellQuoted(m_openerLog) + "\n", true);
         qputenv("PATH", QFile::encodeName(bin) + ':' + qgetenv("PATH"));
     }
 
@@ -56,7 +67,7 @@ private slots:
         QTest::newRow("no such file") << "missing.exe" << 2 << "没有找到文件";
         QTest::newRow("no such folder") << "no_folder/missing.sh" << 3 << "执行程序路径出错";
         QTest::newRow("empty path") << "" << 2 << "没有找到文件";
-        QTest::newRow("executable that is no program") << "garbage.bin" << 11 << "文件格式不正确";
+        QTest::newRow("program that cannot run") << "garbage.bin" << 11 << "文件格式不正确";
     }
 
     void failures()
@@ -64,7 +75,8 @@ private slots:
         QFETCH(QString, relativePath);
         QFETCH(int, result);
         QFETCH(QString, text);
-        writeFile(m_dir.filePath(QStringLiteral("garbage.bin")), QByteArray("\x7f\x01\x02 not a program", 20), true);
+        // An ELF header and nothing behind it.
+        writeFile(m_dir.filePath(QStringLiteral("garbage.bin")), QByteArray("\x7f" "ELF\x01\x02 not a program"), true);
         const QString path = relativePath.isEmpty() ? QString() : m_dir.filePath(relativePath);
         const int opened = FileOpener::open(path);
         QCOMPARE(opened, result);
@@ -136,16 +148,60 @@ private slots:
         QTRY_VERIFY2(!QFile::exists(QStringLiteral("/proc/") + pid), "the ended program is left a zombie");
     }
 
+    // Only a real program is started; any other file goes to the desktop's opener whatever its
+    // execute bit says (every file on vfat or NTFS media carries it).
+    void programsRunDocumentsOpen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<bool>("runs"); // else opened by the desktop's opener
+        QFile elf(QStringLiteral("/bin/true"));
+        QVERIFY(elf.open(QIODevice::ReadOnly));
+        const QByteArray script = "#!/bin/sh\necho ran > \"$0.ran\"\n";
+        QTest::newRow("song carrying +x") << "歌曲.mp3" << QByteArray("ID3\x03\0\0\0\0\0\0 music", 20) << true << false;
+        QTest::newRow("text carrying +x") << "笔记.txt" << QByteArray("备忘\r\n") << true << false;
+        QTest::newRow("empty file carrying +x") << "空.txt" << QByteArray() << true << false;
+        QTest::newRow("starts like a script, but one '#'") << "配置.ini" << QByteArray("# 注释\n") << true << false;
+        QTest::newRow("script without +x") << "脚本.sh" << script << false << false;
+        QTest::newRow("script") << "启动.sh" << script << true << true;
+        QTest::newRow("script named like a document") << "启动.txt" << script << true << true;
+        QTest::newRow("ELF program") << "程序" << elf.readAll() << true << true;
+    }
+
+    void programsRunDocumentsOpen()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, executable);
+        QFETCH(bool, runs);
+        QTemporaryDir folder(m_dir.filePath(QStringLiteral("row-XXXXXX")));
+        const QString path = folder.filePath(name);
+        writeFile(path, content, executable);
+        QFile::remove(m_openerLog);
+
+        QCOMPARE(FileOpener::open(path), int(FileOpener::Opened));
+        if (!runs) {
+            QTRY_VERIFY(openedPaths().contains(path));
+            return;
+        }
+        if (content.startsWith("#!"))
+            QTRY_VERIFY(QFile::exists(path + QStringLiteral(".ran")));
+        // Something the desktop's opener surely gets, after whatever this row gave it.
+        const QString sentinel = folder.filePath(QStringLiteral("sentinel.txt"));
+        writeFile(sentinel, "", false);
+        QVERIFY(FileOpener::succeeded(FileOpener::open(sentinel)));
+        QTRY_VERIFY(openedPaths().contains(sentinel));
+        QVERIFY(!openedPaths().contains(path));
+    }
+
     void documentGoesToTheDesktopOpener()
     {
         QFile::remove(m_openerLog);
         const QString document = m_dir.filePath(QStringLiteral("笔记 $(touch canary5).txt"));
         writeFile(document, "备忘", false);
         QVERIFY(FileOpener::succeeded(FileOpener::open(document)));
-        QTRY_VERIFY(QFile::exists(m_openerLog) && QFileInfo(m_openerLog).size() > 0);
-        QFile log(m_openerLog);
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        QCOMPARE(QUrl(QString::fromLocal8Bit(log.readAll())).toLocalFile(), document);
+        QTRY_COMPARE(openedPaths(), QStringList{document});
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("canary5"))));
     }
 };

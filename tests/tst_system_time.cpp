@@ -1,9 +1,11 @@
+#include "private_system_bus.h"
 #include "system_time.h"
 
-#include <QFile>
-#include <QProcess>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 // Setting the clock against a stand-in timedated on a private system bus; the real one is
@@ -12,75 +14,67 @@ class TestSystemTime : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QProcess m_bus;
-    QProcess m_timedated;
-    QString m_address;
+    PrivateSystemBus m_bus;
 
-    QString logPath() const { return m_dir.filePath(QStringLiteral("timedated.log")); }
-
-    QStringList calls() const
-    {
-        QFile log(logPath());
-        if (!log.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        lines.removeAll(QStringLiteral("ready"));
-        return lines;
-    }
+    QStringList calls() const { return m_bus.calls(); }
 
     void startTimedated(const QString& mode)
     {
-        m_timedated.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_timedated.start(QStringLiteral("/usr/bin/python3"),
-                          {QStringLiteral(YUESHI_TESTS_DIR "/e2e/fake_timedated.py"), m_address, logPath(), mode});
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(logPath()), 10000);
+        QVERIFY(m_bus.startService(QStringLiteral(YUESHI_TESTS_DIR "/e2e/fake_timedated.py"), mode));
     }
 
-    QString setAndWait(const QDateTime& time, const QElapsedTimer& since)
+    // The calls by method and first argument, each run of refused tries of SetTime as one.
+    static QStringList methods(const QStringList& calls)
     {
-        TimedatedTimeSetter setter;
+        QStringList made;
+        for (const QString& call : calls) {
+            QString method = call;
+            if (call.startsWith(QLatin1String("SetNTP ")))
+                method = call.section(QLatin1Char(' '), 0, 1);
+            else if (call.startsWith(QLatin1String("SetTime ")))
+                method = QStringLiteral("SetTime");
+            if (made.isEmpty() || made.last() != method || method != QLatin1String("SetTime"))
+                made << method;
+        }
+        return made;
+    }
+
+    static QStringList setTimeCalls(const QStringList& calls)
+    {
+        return calls.filter(QRegularExpression(QStringLiteral("^SetTime ")));
+    }
+
+    QVariant synchronisationNow() const
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("/org/freedesktop/timedate1"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.freedesktop.timedate1") << QStringLiteral("NTP");
+        const QDBusMessage reply = QDBusConnection::systemBus().call(get);
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+
+    static QString setAndWait(SystemTimeSetter& setter, const QDateTime& time, const QElapsedTimer& since)
+    {
         QSignalSpy finished(&setter, &SystemTimeSetter::finished);
         setter.setTime(time, since);
-        if (!finished.wait(20000))
+        if (finished.isEmpty() && !finished.wait(20000))
             return QStringLiteral("no answer");
         return finished.first().first().toString();
     }
 
+    QString setAndWait(const QDateTime& time, const QElapsedTimer& since)
+    {
+        TimedatedTimeSetter setter(kEarliest);
+        return setAndWait(setter, time, since);
+    }
+
+    const QDateTime kEarliest{QDate(2020, 1, 1), QTime(0, 0), Qt::UTC};
+
 private slots:
-    void initTestCase()
-    {
-        const QString socket = m_dir.filePath(QStringLiteral("system_bus_socket"));
-        QFile config(m_dir.filePath(QStringLiteral("system_bus.conf")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write(QStringLiteral("<busconfig><type>system</type><listen>unix:path=%1</listen>"
-                                    "<auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/>"
-                                    "<allow own=\"*\"/><allow send_destination=\"*\"/>"
-                                    "<allow receive_sender=\"*\"/></policy></busconfig>")
-                         .arg(socket)
-                         .toUtf8());
-        config.close();
-        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
-                                                    QStringLiteral("--nofork"), QStringLiteral("--nopidfile")});
-        QVERIFY(m_bus.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 10000);
-        m_address = QStringLiteral("unix:path=") + socket;
-        // Before the first use of the system bus in this process.
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.toUtf8());
-    }
+    void initTestCase() { QVERIFY(m_bus.start()); }
 
-    void cleanup()
-    {
-        m_timedated.terminate();
-        m_timedated.waitForFinished();
-        QFile::remove(logPath());
-    }
-
-    void cleanupTestCase()
-    {
-        m_bus.terminate();
-        m_bus.waitForFinished();
-    }
+    void cleanup() { m_bus.stopService(); }
 
     void synchronisationOffThenTimeSet()
     {
@@ -91,9 +85,8 @@ private slots:
         QCOMPARE(setAndWait(network, since), QString());
 
         const QStringList made = calls();
-        QCOMPARE(made.size(), 2);
-        QCOMPARE(made.at(0), QStringLiteral("SetNTP False True"));
-        const QStringList setTime = made.at(1).split(QLatin1Char(' '));
+        QCOMPARE(made.value(0), QStringLiteral("SetNTP False True"));
+        const QStringList setTime = setTimeCalls(made).value(0).split(QLatin1Char(' '));
         QCOMPARE(setTime.value(0), QStringLiteral("SetTime"));
         QCOMPARE(setTime.mid(2), (QStringList{QStringLiteral("False"), QStringLiteral("True")}));
         // Microseconds since 1970 UTC: the network time, carried forward by the time the
@@ -104,14 +97,81 @@ private slots:
         QVERIFY(usec <= target + since.nsecsElapsed() / 1000);
     }
 
-    void refusedAuthorisationIsReported()
+    // Automatic synchronisation is the user's: whatever the outcome, it ends as it was.
+    void synchronisationPutBackAsItWas_data()
     {
-        startTimedated(QStringLiteral("refuse"));
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("expected"); // methods called, refused tries as one
+        QTest::addColumn<int>("tries");            // of SetTime, at least
+        QTest::addColumn<QString>("error");        // part of the report; empty: set
+        QTest::addColumn<bool>("on");
+        const QString off = QStringLiteral("SetNTP False");
+        const QString back = QStringLiteral("SetNTP True");
+        const QString setTime = QStringLiteral("SetTime");
+        const QString set = QStringLiteral("time set");
+        QTest::newRow("on before, set") << "accept" << QStringList{off, setTime, set, back} << 1 << QString() << true;
+        QTest::newRow("off before, set") << "accept+ntp-off" << QStringList{setTime, set} << 1 << QString() << false;
+        QTest::newRow("on before, refused") << "refuse" << QStringList{off, setTime, back} << 1 << "权限" << true;
+        QTest::newRow("off before, refused") << "refuse+ntp-off" << QStringList{setTime} << 1 << "权限" << false;
+        // Timedated still stopping the synchronisation service when SetTime first comes.
+        QTest::newRow("still stopping, set on a later try")
+            << "accept+busy" << QStringList{off, setTime, set, back} << 2 << QString() << true;
+    }
+
+    void synchronisationPutBackAsItWas()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QStringList, expected);
+        QFETCH(int, tries);
+        QFETCH(QString, error);
+        QFETCH(bool, on);
+        startTimedated(mode);
         QElapsedTimer since;
         since.start();
-        const QString error = setAndWait(QDateTime::currentDateTime(), since);
-        QVERIFY2(error.contains(QStringLiteral("权限")), qPrintable(error));
-        QCOMPARE(calls().size(), 2);
+        const QDateTime network = QDateTime::currentDateTime();
+        const QString result = setAndWait(network, since);
+        if (error.isEmpty())
+            QCOMPARE(result, QString());
+        else
+            QVERIFY2(result.contains(error), qPrintable(result));
+        const QStringList made = calls();
+        QCOMPARE(methods(made), expected);
+        const QStringList setTimes = setTimeCalls(made);
+        QVERIFY2(setTimes.size() >= tries, qPrintable(made.join(QLatin1Char('|'))));
+        // Each try carries the time forward by the wait before it.
+        const qint64 first = setTimes.first().section(QLatin1Char(' '), 1, 1).toLongLong();
+        const qint64 last = setTimes.last().section(QLatin1Char(' '), 1, 1).toLongLong();
+        QVERIFY(last - first >= qint64(setTimes.size() - 1) * TimedatedTimeSetter::kRetryIntervalMs * 1000);
+        QCOMPARE(synchronisationNow(), QVariant(on));
+    }
+
+    // The time protocol is unauthenticated: a time before this program existed is no time.
+    void answerBeforeTheBuildDateSetsNothing_data()
+    {
+        QTest::addColumn<QDateTime>("earliest"); // invalid: the build date
+        QTest::addColumn<QDateTime>("network");
+        QTest::newRow("before the given day")
+            << kEarliest << QDateTime(QDate(2019, 12, 31), QTime(23, 59, 59), Qt::UTC);
+        QTest::newRow("RFC 868's zero") << kEarliest << QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC);
+        QTest::newRow("the day before the build")
+            << QDateTime() << QDateTime(TimedatedTimeSetter::buildDate().addDays(-1), QTime(12, 0), Qt::UTC);
+    }
+
+    void answerBeforeTheBuildDateSetsNothing()
+    {
+        QFETCH(QDateTime, earliest);
+        QFETCH(QDateTime, network);
+        QVERIFY(TimedatedTimeSetter::buildDate().isValid());
+        QVERIFY(TimedatedTimeSetter::buildDate() <= QDate::currentDate());
+        startTimedated(QStringLiteral("accept"));
+        std::unique_ptr<TimedatedTimeSetter> setter =
+            earliest.isValid() ? std::make_unique<TimedatedTimeSetter>(earliest) : std::make_unique<TimedatedTimeSetter>();
+        QElapsedTimer since;
+        since.start();
+        const QString error = setAndWait(*setter, network, since);
+        QVERIFY2(error.contains(QStringLiteral("构建日期")), qPrintable(error));
+        QCOMPARE(calls(), QStringList());
+        QCOMPARE(synchronisationNow(), QVariant(true));
     }
 
     void missingServiceIsReported()

@@ -50,8 +50,9 @@ QDate newestDate(const QString& folder)
 } // namespace UpdateRules
 
 UpdateCheck::UpdateCheck(SettingsFile& settings, const Clock& clock, const QString& programFolder,
-                         QObject* parent)
-    : QObject(parent), m_settings(settings), m_clock(clock), m_programFolder(programFolder)
+                         const QString& dataFolder, QObject* parent)
+    : QObject(parent), m_settings(settings), m_clock(clock), m_programFolder(programFolder),
+      m_dataFolder(dataFolder)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(kDelayMs);
@@ -99,11 +100,17 @@ void UpdateCheck::checkUpdate()
     QNetworkRequest request(address);
     request.setTransferTimeout(kDownloadTimeoutMs);
     QNetworkReply* reply = m_network->get(request);
+    // Ended as soon as it is too large: whatever a server sends, the agent holds little of it.
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
+        if (received > kMaxDownloadBytes || total > kMaxDownloadBytes)
+            reply->abort();
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
-        // A failed download leaves tmp.ini as an earlier check left it.
-        if (reply->error() == QNetworkReply::NoError) {
-            QSaveFile file(QDir::current().filePath(kServerFile));
+        // A failed or refused download leaves tmp.ini as an earlier check left it.
+        if (reply->error() == QNetworkReply::NoError &&
+            reply->bytesAvailable() <= kMaxDownloadBytes) {
+            QSaveFile file(QDir(m_dataFolder).filePath(kServerFile));
             if (file.open(QIODevice::WriteOnly)) {
                 file.write(reply->readAll());
                 file.commit();
@@ -115,8 +122,8 @@ void UpdateCheck::checkUpdate()
 
 void UpdateCheck::downloaded()
 {
-    const QString folder = QDir::currentPath();
-    const bool newer = UpdateRules::newestDate(folder) > UpdateRules::installedDate(folder);
+    const bool newer =
+        UpdateRules::newestDate(m_dataFolder) > UpdateRules::installedDate(m_programFolder);
     if (newer)
         FileOpener::open(updaterPath());
     emit finished(newer);

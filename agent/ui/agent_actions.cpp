@@ -17,11 +17,12 @@ constexpr int kChimeWaitMs = 3000;
 } // namespace
 
 AgentActions::AgentActions(ReminderWindow& reminderWindow, SoundChannel& clipChannel,
-                           std::function<QString()> powerOff, QObject* parent)
+                           PowerOff& powerOff, QObject* parent)
     : QObject(parent), m_reminderWindow(reminderWindow), m_clipChannel(clipChannel),
-      m_powerOff(std::move(powerOff))
+      m_powerOff(powerOff)
 {
     connect(&m_countdown, &ShutdownCountdown::expired, this, &AgentActions::powerOff);
+    connect(&m_powerOff, &PowerOff::answered, this, &AgentActions::powerOffAnswered);
 }
 
 void AgentActions::showReminder(const QString& musicPath, const QString& text,
@@ -71,12 +72,24 @@ void AgentActions::playChimeToItsEnd()
 
 void AgentActions::powerOff()
 {
-    const QString refusal = m_powerOff();
-    if (refusal.isEmpty()) {
+    // The plans, the tray and the hot keys go on while the system asks for authorisation.
+    m_powerOff.request();
+}
+
+void AgentActions::powerOffAnswered(PowerOff::Answer answer, const QString& refusal)
+{
+    switch (answer) {
+    case PowerOff::Answer::Taken:
         // Also ends a question still on the screen.
         emit poweringOff();
         return;
+    case PowerOff::Answer::Refused:
+        // The plans must go on when the system said no: the agent stays.
+        m_messageBox.showError(QStringLiteral("无法关机：%1").arg(refusal));
+        return;
+    case PowerOff::Answer::NoAnswer:
+        // The system may still power off once the prompt is answered; until then the plans
+        // go on, and nothing is claimed either way.
+        return;
     }
-    // The plans must go on when the system said no: the agent stays.
-    m_messageBox.showError(QStringLiteral("无法关机：%1").arg(refusal));
 }

@@ -2,11 +2,10 @@
 
 #include "agent_message_box.h"
 #include "plan_actions.h"
+#include "power_off.h"
 #include "shutdown_countdown.h"
 
 #include <QObject>
-
-#include <functional>
 
 class SoundChannel;
 class ReminderWindow;
@@ -17,9 +16,9 @@ class AgentActions : public QObject, public PlanActions
 {
     Q_OBJECT
 public:
-    // powerOff asks the system to power off: empty when it took the request, else why not.
-    AgentActions(ReminderWindow& reminderWindow, SoundChannel& clipChannel,
-                 std::function<QString()> powerOff, QObject* parent = nullptr);
+    // powerOff is asked once the shutdown count has run out.
+    AgentActions(ReminderWindow& reminderWindow, SoundChannel& clipChannel, PowerOff& powerOff,
+                 QObject* parent = nullptr);
 
     void showReminder(const QString& musicPath, const QString& text,
                       const std::optional<QString>& caption) override;
@@ -38,10 +37,11 @@ public:
 private:
     void playChimeToItsEnd();
     void powerOff();
+    void powerOffAnswered(PowerOff::Answer answer, const QString& refusal);
 
     ReminderWindow& m_reminderWindow;
     SoundChannel& m_clipChannel;
-    std::function<QString()> m_powerOff;
+    PowerOff& m_powerOff;
     AgentMessageBox m_messageBox;
     ShutdownCountdown m_countdown;
 };

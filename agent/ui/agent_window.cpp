@@ -32,7 +32,7 @@ AgentWindow::AgentWindow(const QString& programFolder, const QString& dataFolder
                          const Clock& clock, QWidget* parent)
     : QWidget(parent), m_programFolder(programFolder), m_dataFolder(dataFolder), m_clock(clock),
       m_messageBox(this), m_settings(QDir(dataFolder).filePath(DataLocation::kSettingsFileName)),
-      m_updateCheck(m_settings, clock, programFolder)
+      m_updateCheck(m_settings, clock, programFolder, dataFolder)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kAgentTitle);

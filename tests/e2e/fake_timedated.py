@@ -1,6 +1,13 @@
 """A stand-in for systemd-timedated on a private system bus: records SetNTP and SetTime calls in
-a log file. Like the real one it refuses SetTime while automatic synchronisation is on; in
-mode "refuse" it refuses SetTime as an unanswered authorisation would."""
+a log file and answers its NTP property. Like the real one it refuses SetTime while automatic
+synchronisation is on. Modes, joined by "+":
+  accept   sets the time;
+  refuse   refuses SetTime as an unanswered authorisation would;
+  ntp-off  starts with automatic synchronisation off;
+  busy     like the real one, still stopping the synchronisation service for a short while
+           after SetNTP(false): SetTime is refused meanwhile, the first one always."""
+
+import time
 
 import dbus
 import dbus.service
@@ -8,25 +15,50 @@ import dbus.service
 from fake_system_service import log, mode, serve
 
 INTERFACE = "org.freedesktop.timedate1"
+modes = set(mode.split("+"))
+STOPPING_SECONDS = 0.3
 
 
 class TimeDate(dbus.service.Object):
-    ntp = True
+    ntp = "ntp-off" not in modes
+    stopping_since = None  # while the synchronisation service is being stopped
+    refused_while_stopping = False
+
+    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ss", out_signature="v")
+    def Get(self, interface, name):
+        if interface != INTERFACE or name != "NTP":
+            raise dbus.exceptions.DBusException(f"No such property {name}",
+                                                name="org.freedesktop.DBus.Error.UnknownProperty")
+        return dbus.Boolean(self.ntp)
+
+    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="s", out_signature="a{sv}")
+    def GetAll(self, interface):
+        return {"NTP": dbus.Boolean(self.ntp)}
 
     @dbus.service.method(INTERFACE, in_signature="bb", out_signature="")
     def SetNTP(self, use_ntp, interactive):
         log(f"SetNTP {bool(use_ntp)} {bool(interactive)}")
+        if self.ntp and not use_ntp and "busy" in modes:
+            self.stopping_since = time.monotonic()
+            self.refused_while_stopping = False
         self.ntp = bool(use_ntp)
 
     @dbus.service.method(INTERFACE, in_signature="xbb", out_signature="")
     def SetTime(self, usec_utc, relative, interactive):
         log(f"SetTime {int(usec_utc)} {bool(relative)} {bool(interactive)}")
+        if self.stopping_since is not None:
+            if not self.refused_while_stopping or time.monotonic() - self.stopping_since < STOPPING_SECONDS:
+                self.refused_while_stopping = True
+                raise dbus.exceptions.DBusException("Previous request is not finished, refusing.",
+                                                    name="org.freedesktop.timedate1.AutomaticTimeSyncEnabled")
+            self.stopping_since = None
         if self.ntp:
             raise dbus.exceptions.DBusException("Automatic time synchronization is enabled",
                                                 name="org.freedesktop.timedate1.AutomaticTimeSyncEnabled")
-        if mode == "refuse":
+        if "refuse" in modes:
             raise dbus.exceptions.DBusException("Interactive authentication required.",
                                                 name="org.freedesktop.DBus.Error.InteractiveAuthorizationRequired")
+        log("time set")
 
 
 serve("org.freedesktop.timedate1", "/org/freedesktop/timedate1", TimeDate)
