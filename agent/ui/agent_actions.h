@@ -26,13 +26,11 @@ public:
     void startShutdown(int delaySeconds, const QString& delayText, const QString& period) override;
 
     ShutdownCountdown& shutdownCountdown() { return m_countdown; }
+    AgentMessageBox& messageBox() { return m_messageBox; }
 
 signals:
     // The system took the request to power off: the agent ends.
     void poweringOff();
-
-public:
-    AgentMessageBox& messageBox() { return m_messageBox; }
 
 private:
     void playChimeToItsEnd();
