@@ -16,6 +16,7 @@
 #include "stopwatch_page.h"
 #include "uptime.h"
 #include "usage_texts.h"
+#include "watched_file.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -146,12 +147,25 @@ bool MainWindow::start()
     try {
         m_context.table = std::make_unique<PlanTable>(QDir(m_context.dataFolder).filePath(DataLocation::kTableFileName));
         reloadPlanLists();
+        // The agent deletes one-off rows that fired; others may write the table too.
+        auto* tableFile = new WatchedFile(m_context.table->filePath(), this);
+        connect(tableFile, &WatchedFile::changed, this, &MainWindow::tableChangedOutside);
     } catch (const PlanTableError&) {
         m_message1.plain(QMessageBox::Warning, QStringLiteral("程序终止"),
                          QStringLiteral("无法打开计划文件！请重新安装计划文件。"));
         return false;
     }
     return true;
+}
+
+void MainWindow::tableChangedOutside()
+{
+    try {
+        if (m_context.table->changedElsewhere())
+            reloadPlanLists();
+    } catch (const PlanTableError& error) {
+        m_message1.error(error.message());
+    }
 }
 
 void MainWindow::reloadPlanLists()

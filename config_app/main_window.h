@@ -41,6 +41,8 @@ public:
     void setGuideSound(SoundPlayer& guide) { m_guide = &guide; }
 
     void reloadPlanLists();
+    // Rows changed by the agent or anyone else show at once, without a notice.
+    void tableChangedOutside();
     // One tick of the status bar.
     void updateStatus();
 

@@ -1,6 +1,9 @@
 #include "plan_table.h"
 
+#include <sys/stat.h>
+
 #include <QAtomicInt>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -90,6 +93,32 @@ void PlanTable::open()
         close();
         throw PlanTableError(failure);
     }
+    m_openIdentity = fileIdentity(m_filePath);
+    m_seenDataVersion = dataVersion();
+}
+
+std::pair<qint64, qint64> PlanTable::fileIdentity(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {-1, -1};
+    return {static_cast<qint64>(info.st_dev), static_cast<qint64>(info.st_ino)};
+}
+
+qint64 PlanTable::dataVersion() const
+{
+    QSqlQuery query = exec(QStringLiteral("PRAGMA data_version"));
+    return query.next() ? query.value(0).toLongLong() : -1;
+}
+
+bool PlanTable::changedElsewhere()
+{
+    if (fileIdentity(m_filePath) != m_openIdentity) {
+        reopen();
+        return true;
+    }
+    const qint64 version = dataVersion();
+    return std::exchange(m_seenDataVersion, version) != version;
 }
 
 QString PlanTable::checkColumns() const

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <stdexcept>
 
 class QSqlDatabase;
@@ -46,6 +47,10 @@ public:
 
     // Close and open again: checks the file once more.
     void reopen();
+    // After the file was seen to change: true when another connection committed a change since
+    // the last call, or the file was replaced (then it is opened afresh). This connection's own
+    // changes do not count.
+    bool changedElsewhere();
 
     // Rows in table order, which is the order of appending.
     QList<PlanRecord> rows() const;
@@ -78,8 +83,14 @@ private:
     QSqlQuery exec(const QString& sql, const QVariantList& values = {}) const;
     void releaseCache() const;
 
+    // SQLite's count of changes committed by other connections, and the file that is open.
+    qint64 dataVersion() const;
+    static std::pair<qint64, qint64> fileIdentity(const QString& path);
+
     QString m_filePath;
     QString m_connectionName;
+    qint64 m_seenDataVersion = -1;
+    std::pair<qint64, qint64> m_openIdentity{-1, -1};
     // The agent asks for the rows of a time at every second it wakes for: the statement is
     // compiled once per connection, not at each wake-up.
     mutable std::unique_ptr<QSqlQuery> m_rowsAtTimeQuery;

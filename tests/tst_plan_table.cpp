@@ -59,6 +59,41 @@ private slots:
         createPlanTableFile(m_path);
     }
 
+    // What the programs ask when the file changed: only another's commit or a new file counts.
+    void changedElsewhereCountsOnlyOthers_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("nobody") << "none" << false;
+        QTest::newRow("this connection") << "self" << false;
+        QTest::newRow("another connection") << "other" << true;
+        QTest::newRow("file replaced") << "replace" << true;
+    }
+
+    void changedElsewhereCountsOnlyOthers()
+    {
+        QFETCH(QString, writer);
+        QFETCH(bool, changed);
+        PlanTable table(m_path);
+        if (writer == QLatin1String("self")) {
+            table.append(makeRecord(kReminder, kDaily, QStringLiteral("8:00:00")));
+        } else if (writer == QLatin1String("other")) {
+            PlanTable(m_path).append(makeRecord(kReminder, kDaily, QStringLiteral("8:00:00")));
+        } else if (writer == QLatin1String("replace")) {
+            const QString restored = m_dir.filePath(QStringLiteral("restored.tdb"));
+            QFile::remove(restored);
+            createPlanTableFile(restored);
+            PlanTable(restored).append(makeRecord(kLaunch, kDaily, QStringLiteral("8:00:00")));
+            QVERIFY(QFile::remove(m_path));
+            QVERIFY(QFile::rename(restored, m_path));
+        }
+        QCOMPARE(table.changedElsewhere(), changed);
+        // Asked again without a change in between: nothing new.
+        QVERIFY(!table.changedElsewhere());
+        // The replaced file is the one read now.
+        QCOMPARE(table.rowCount(), writer == QLatin1String("none") ? 0 : 1);
+    }
+
     void appendFindUpdateRemove()
     {
         PlanTable table(m_path);

@@ -242,8 +242,15 @@ void AgentWindow::react(Notice notice)
 
 void AgentWindow::tableChangedOutside()
 {
-    // The agent's own deletions come here too; planning again is then merely redundant.
-    handleNotice(Notice::Refresh);
+    if (!m_scheduler)
+        return;
+    try {
+        // The agent's own deletions change the file too; they need no new plan.
+        if (m_table->changedElsewhere())
+            m_scheduler->armPlanTimers();
+    } catch (const PlanTableError& error) {
+        m_messageBox.showError(error.message());
+    }
 }
 
 void AgentWindow::timeZoneChanged()

@@ -119,6 +119,22 @@ private slots:
         QVERIFY(f.notices().isEmpty()); // the start-up deletion is not announced
     }
 
+    // The agent deletes a one-off alarm once it rang; others may add rows: the lists and the
+    // counters follow the table without a notice.
+    void listsFollowTheTableChangedElsewhere()
+    {
+        ConfigWindowFixture f(m_now);
+        const qint64 rang = f.table().append(makeRecord(kReminder, kOnce, "7:00:00", "2011-2-1", kNone, "/m/a.mp3", "响过了"));
+        QVERIFY(f.open());
+        QCOMPARE(f.listTexts("ListView", 1), QStringList{"响过了"});
+        QVERIFY(f.table().remove(rang));
+        QTRY_COMPARE(f.find<QLabel>("Label7")->text(), QStringLiteral("共有0个任务正在进行"));
+        QCOMPARE(f.listTexts("ListView", 1), QStringList{});
+        f.table().append(makeRecord(kLaunch, kDaily, "9:00:00", kNone, kNone, "/usr/bin/true", "打开"));
+        QTRY_COMPARE(f.listTexts("ListView_DaKai", 1).size(), 1);
+        QCOMPARE(f.find<QLabel>("Label10")->text(), QStringLiteral("1个是定时打开任务"));
+    }
+
     void monitorCountsDownAndReloadsAfterMinusOne()
     {
         ConfigWindowFixture f(m_now);
