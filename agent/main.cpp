@@ -1,6 +1,7 @@
 #include "agent_actions.h"
 #include "agent_application.h"
 #include "agent_icon.h"
+#include "agent_service.h"
 #include "agent_window.h"
 #include "chinese_translations.h"
 #include "clock.h"
@@ -36,9 +37,12 @@ int main(int argc, char* argv[])
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(agentIcon());
 
-    // Another agent holds the name: it runs the plans, this one leaves without a word.
-    if (!claimAgentName())
+    // Another agent holds the name: it runs the plans, this one leaves without a word, after
+    // calling back its icon should it have been hidden with no hot key to show it again.
+    if (!claimAgentName()) {
+        callUpAgentIcon();
         return 0;
+    }
 
     installChineseTranslations(app);
 
@@ -64,5 +68,7 @@ int main(int argc, char* argv[])
     QObject::connect(&actions, &AgentActions::poweringOff, &window, &AgentWindow::endAgent);
     if (!window.start(actions))
         return 1;
+    AgentService service(window);
+    service.publish();
     return app.exec();
 }

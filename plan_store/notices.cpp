@@ -101,6 +101,28 @@ bool claimAgentName()
     return reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
 }
 
+namespace {
+QDBusMessage agentCall(const QString& method)
+{
+    return QDBusMessage::createMethodCall(Bus::kAgentService, Bus::kAgentPath, Bus::kAgentInterface, method);
+}
+constexpr int kAgentAnswerMs = 2000;
+} // namespace
+
+void callUpAgentIcon()
+{
+    QDBusConnection::sessionBus().call(agentCall(QStringLiteral("ShowIcon")), QDBus::Block, kAgentAnswerMs);
+}
+
+QStringList unregisteredAgentHotKeys()
+{
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(
+        agentCall(QStringLiteral("UnregisteredHotKeys")), QDBus::Block, kAgentAnswerMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().constFirst().toStringList();
+}
+
 NoticeListener::NoticeListener(QObject* parent)
     : QObject(parent),
       // An empty service name hears the signal from any sender.

@@ -12,6 +12,8 @@ enum class Notice { NewReminder, Settings, NewLaunch, NewShutdown, NewCountdown,
 
 namespace Bus {
 inline const QString kAgentService = QStringLiteral("org.yueshi.Agent");
+inline const QString kAgentPath = QStringLiteral("/org/yueshi/Agent");
+inline const QString kAgentInterface = QStringLiteral("org.yueshi.Agent");
 inline const QString kConfigService = QStringLiteral("org.yueshi.Config");
 inline const QString kConfigPath = QStringLiteral("/org/yueshi/Config");
 inline const QString kConfigInterface = QStringLiteral("org.yueshi.Config");
@@ -43,6 +45,12 @@ void closeConfigProgram(bool wait);
 
 // Claims the agent's bus name without queueing: false means another agent runs already.
 bool claimAgentName();
+// Asks the running agent to show its tray icon again (it does when its hide/show hot key is not
+// registered); waits for the answer, briefly, so that a program about to end is heard.
+void callUpAgentIcon();
+// The settings keys of the agent's hot keys that could not be registered; empty when every key
+// is registered or no agent answers.
+QStringList unregisteredAgentHotKeys();
 
 class OrgYueshiNoticesInterface;
 

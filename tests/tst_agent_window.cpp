@@ -1,4 +1,5 @@
 #include "agent_icon.h"
+#include "agent_service.h"
 #include "agent_window.h"
 #include "plan_scheduler.h"
 #include "plan_table.h"
@@ -150,6 +151,28 @@ private slots:
         QCOMPARE(window.scheduler()->nextWake(), QDateTime(QDate(2026, 12, 14), QTime(8, 0, 0, 3)));
     }
 
+    // Without a registered hide/show key (here: no X11), 后台运行 says how to get the icon back,
+    // and a second start of either program brings it back over the bus.
+    void secondStartCallsTheIconBack()
+    {
+        createPlanTableFile(tablePath());
+        AgentWindow window(m_dir.path(), m_clock);
+        QVERIFY(window.start(m_actions));
+        window.messageBox().setNextAnswer(QMessageBox::Ok);
+        window.N3Click();
+        QVERIFY(!window.tray().icon().isVisible());
+        QVERIFY(window.messageBox().shownTexts().constLast().startsWith(
+            QStringLiteral("软件将在后台运行，您可以随时可以呼出软件。")));
+        QVERIFY(window.messageBox().shownTexts().constLast().contains(QStringLiteral("再次启动“悦时电脑闹钟”")));
+
+        AgentService service(window);
+        QVERIFY(service.publish());
+        QVERIFY(claimAgentName());
+        QCOMPARE(unregisteredAgentHotKeys(), (QStringList{"YinCang", "BaoShi"}));
+        callUpAgentIcon();
+        QVERIFY(window.tray().icon().isVisible());
+    }
+
     // 退出 ends the agent although a window that refuses to close (the reminder window) is on
     // screen, and nothing fires after it.
     void exitEndsTheAgentWhateverWindowsAreOpen()
@@ -271,7 +294,12 @@ private slots:
             window.WMHotKey(GlobalHotKeys::Id::HideOrCallUp);
         }
 
-        QCOMPARE(window.messageBox().shownTexts(), shown);
+        // Without X11 no hot key is registered, and a paragraph on getting the icon back follows
+        // the text of 后台运行 (secondStartCallsTheIconBack reads it).
+        QStringList firstParagraphs;
+        for (const QString& text : window.messageBox().shownTexts())
+            firstParagraphs << text.section(QStringLiteral("\n\n"), 0, 0);
+        QCOMPARE(firstParagraphs, shown);
         QCOMPARE(window.tray().icon().isVisible(), iconVisible);
         QCOMPARE(quit.count(), quits ? 1 : 0);
         if (started)

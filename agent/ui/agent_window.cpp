@@ -157,7 +157,11 @@ void AgentWindow::N2Click()
 
 void AgentWindow::N3Click()
 {
-    m_messageBox.showInformation(QStringLiteral("软件将在后台运行，您可以随时可以呼出软件。"));
+    QString text = QStringLiteral("软件将在后台运行，您可以随时可以呼出软件。");
+    if (!m_hotKeys.isRegistered(GlobalHotKeys::Id::HideOrCallUp))
+        text += QStringLiteral("\n\n后台运行的热键没有注册成功（可能已被其他程序占用），"
+                               "再次启动“悦时电脑闹钟”即可重新显示托盘图标。");
+    m_messageBox.showInformation(text);
     m_tray.icon().hide();
     closeConfigProgram(true);
 }
@@ -195,6 +199,22 @@ void AgentWindow::WMHotKey(GlobalHotKeys::Id id)
     }
     if (id == GlobalHotKeys::Id::SpeakTime)
         emit speakRequested();
+}
+
+void AgentWindow::callUpIcon()
+{
+    if (!m_hotKeys.isRegistered(GlobalHotKeys::Id::HideOrCallUp))
+        m_tray.icon().show();
+}
+
+QStringList AgentWindow::unregisteredHotKeys() const
+{
+    QStringList keys;
+    if (!m_hotKeys.isRegistered(GlobalHotKeys::Id::HideOrCallUp))
+        keys << SettingKeys::kHideHotKey.key;
+    if (!m_hotKeys.isRegistered(GlobalHotKeys::Id::SpeakTime))
+        keys << SettingKeys::kSpeakHotKey.key;
+    return keys;
 }
 
 void AgentWindow::handleNotice(Notice notice)

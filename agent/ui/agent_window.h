@@ -60,6 +60,11 @@ public:
     void N3Click();
     void N8Click();
     void WMHotKey(GlobalHotKeys::Id id);
+    // Another start of either program: the icon comes back when the hide/show key cannot
+    // bring it back.
+    void callUpIcon();
+    // The settings keys of the hot keys that are not registered.
+    QStringList unregisteredHotKeys() const;
 
     // The desktop clock, the time synchronisation and the help submenu.
     void N13Click();
