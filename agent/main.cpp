@@ -5,6 +5,7 @@
 #include "agent_window.h"
 #include "chinese_translations.h"
 #include "clock.h"
+#include "command_line.h"
 #include "data_location.h"
 #include "desktop_balloon.h"
 #include "notices.h"
@@ -21,6 +22,10 @@
 
 int main(int argc, char* argv[])
 {
+    // Answered before anything starts: asking for help never starts a second agent.
+    if (const auto status = CommandLine::handle(argc, argv, kAgentExecutable,
+                                                QStringLiteral("悦时电脑闹钟的后台监控程序：常驻系统托盘，按计划提醒、关机和打开程序。")))
+        return *status;
     // The desktop clock paints once a second. With MIT-SHM the X plugin waits for a round trip
     // to the server before each paint over the last one; the clock's small rectangle costs
     // less sent over the socket. Unset again: the programs the agent starts inherit it.

@@ -99,6 +99,7 @@ void AlarmPage::save()
     QApplication::beep();
     // Before the box: the agent must arm the plan while the box waits for the user.
     ctx.tellAgent(Notice::NewReminder);
-    ctx.messages.information(QStringLiteral("恭喜您，计划保存成功！您可以继续设置定时提醒计划。"));
+    ctx.messages.information(savedText(QStringLiteral("恭喜您，计划保存成功！您可以继续设置定时提醒计划。"),
+                                       oneOffHasPassed(fields, m_period->timeText(), ctx.clock.now())));
     finishSave();
 }

@@ -163,6 +163,11 @@ void CountdownPage::start()
         ctx.messages.warning(QStringLiteral("倒数时间太长，最长约为68年，请重新设置！"));
         return;
     }
+    // A moment already reached would never ring nor be listed, and its row would stay.
+    if (const auto* seconds = std::get_if<CountdownSpan::Seconds>(&span); seconds && seconds->value <= 0) {
+        ctx.messages.warning(QStringLiteral("倒计时时间必须大于0秒！"));
+        return;
+    }
 
     const QString music = m_music->musicPath();
     const QString text = m_music->text();

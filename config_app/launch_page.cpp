@@ -126,6 +126,7 @@ void LaunchPage::save()
     QApplication::beep();
     // Before the box: the agent must arm the plan while the box waits for the user.
     ctx.tellAgent(Notice::NewLaunch);
-    ctx.messages.information(QStringLiteral("恭喜您，计划保存成功！"));
+    ctx.messages.information(savedText(QStringLiteral("恭喜您，计划保存成功！"),
+                                       oneOffHasPassed(fields, m_period->timeText(), ctx.clock.now())));
     finishSave();
 }

@@ -1,6 +1,7 @@
 #include "audio_channel.h"
 #include "chinese_translations.h"
 #include "clock.h"
+#include "command_line.h"
 #include "config_application.h"
 #include "config_service.h"
 #include "data_location.h"
@@ -12,9 +13,11 @@
 #include <QFile>
 #include <QIcon>
 
-
 int main(int argc, char* argv[])
 {
+    if (const auto status = CommandLine::handle(argc, argv, kConfigExecutable,
+                                                QStringLiteral("悦时电脑闹钟的设置窗口：新建、修改和删除计划，修改设置。")))
+        return *status;
     ConfigApplication app(argc, argv);
     app.setApplicationName(kConfigExecutable);
     // No application display name: Qt would append it to every title.

@@ -56,7 +56,6 @@ MainWindow::MainWindow(const QString& programFolder, const QString& dataFolder, 
     setWindowTitle(QStringLiteral("悦时电脑闹钟 6.4.1"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(654, 444);
     m_context.reloadPlanLists = [this] { reloadPlanLists(); };
 
     m_alarm->setObjectName(QStringLiteral("TabSheet_naozhong"));
@@ -116,6 +115,8 @@ MainWindow::MainWindow(const QString& programFolder, const QString& dataFolder, 
     connect(m_statusTimer, &QTimer::timeout, this, &MainWindow::updateStatus);
 
     publishAccessibility(this);
+    // The classic size, unless the desktop's fonts need more room for a page.
+    setFixedSize(QSize(654, 444).expandedTo(minimumSizeHint()));
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -271,7 +271,8 @@ void PlanModifyDialog::save()
     }
     // Before the box, so the agent reads the change while the box waits for the user.
     broadcastNotice(Notice::Refresh);
-    m_context.messages.information(QStringLiteral("恭喜您，计划保存成功！"));
+    m_context.messages.information(savedText(QStringLiteral("恭喜您，计划保存成功！"),
+                                             oneOffHasPassed(fields, timeText, m_context.clock.now())));
     accept();
 }
 

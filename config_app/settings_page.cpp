@@ -68,14 +68,14 @@ SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
     auto* modeGroup = radioGroup(announceBox);
     const QStringList modeCaptions{QStringLiteral("语音及文字"), QStringLiteral("语音"),
                                    QStringLiteral("文字"), QStringLiteral("关闭")};
-    auto* modeRow = new QHBoxLayout;
+    auto* modeRow = new QHBoxLayout(announceBox);
     for (int i = 0; i < 4; ++i) {
         m_modes[i] = new QRadioButton(modeCaptions[i], announceBox);
         m_modes[i]->setObjectName(QStringLiteral("RadioButtonS_%1").arg(i + 1));
         modeGroup->addButton(m_modes[i]);
         modeRow->addWidget(m_modes[i]);
     }
-    auto* periodBox = new QGroupBox(QStringLiteral("报时周期"), announceBox);
+    auto* periodBox = new QGroupBox(QStringLiteral("报时周期"), this);
     auto* periodGroup = radioGroup(periodBox);
     const QStringList periodCaptions{QStringLiteral("每小时"), QStringLiteral("每半小时"),
                                      QStringLiteral("每15分钟")};
@@ -86,9 +86,6 @@ SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
         periodGroup->addButton(m_periods[i]);
         periodRow->addWidget(m_periods[i]);
     }
-    auto* announceLayout = new QVBoxLayout(announceBox);
-    announceLayout->addLayout(modeRow);
-    announceLayout->addWidget(periodBox);
 
     auto* otherBox = new QGroupBox(QStringLiteral("其它设置"), this);
     m_ringInterval->setObjectName(QStringLiteral("ComboBoxS_1"));
@@ -132,23 +129,33 @@ SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
     m_saveButton->setEnabled(false); // until the settings were read
     connect(m_saveButton, &QPushButton::clicked, this, &SettingsPage::save);
 
-    auto* lower = new QHBoxLayout;
-    lower->addWidget(otherBox, 1);
-    lower->addWidget(keyBox, 1);
+    // The period beside the mode rather than inside it, and 确定 under the hot keys beside the
+    // taller 其它设置: stacked, the page is taller than the window with CJK fonts, and rows
+    // were squeezed out of sight.
+    auto* announceRow = new QHBoxLayout;
+    announceRow->addWidget(announceBox, 1);
+    announceRow->addWidget(periodBox, 1);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
     buttonRow->addWidget(m_saveButton);
+    auto* keyColumn = new QVBoxLayout;
+    keyColumn->addWidget(keyBox);
+    keyColumn->addStretch();
+    keyColumn->addLayout(buttonRow);
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(otherBox, 1);
+    lower->addLayout(keyColumn, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(workdayBox);
-    layout->addWidget(announceBox);
+    layout->addLayout(announceRow);
     layout->addLayout(lower);
     layout->addStretch();
-    layout->addLayout(buttonRow);
 }
 
 void SettingsPage::preset()
 {
-    m_autostart->setChecked(Autostart::isPresent());
+    // An entry left by another copy of the programs, or by one that is gone, is not ours.
+    m_autostart->setChecked(Autostart::startsAgent(agentPath()));
     display(SettingsValues::read(m_context.settings));
     m_saveButton->setEnabled(true);
 }
@@ -190,7 +197,7 @@ void SettingsPage::save()
         if (m_autostart->isChecked())
             Autostart::write(agentPath());
         else
-            Autostart::remove();
+            Autostart::removeFor(agentPath());
     });
     m_context.tellAgent(Notice::Settings);
     m_context.messages.information(QStringLiteral("恭喜您，设置保存成功！"));

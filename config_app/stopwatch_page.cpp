@@ -25,7 +25,7 @@ StopwatchPage::StopwatchPage(const Clock& clock, QWidget* parent)
     m_display->setAccessibleName(QStringLiteral("计时"));
     m_display->setReadOnly(true);
     m_display->setAlignment(Qt::AlignCenter);
-    m_display->setText(Stopwatch::blankDisplay());
+    m_display->setText(Stopwatch::zeroDisplay());
     QFont digits = m_display->font();
     digits.setPointSize(28);
     digits.setBold(true);

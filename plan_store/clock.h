@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 
-#include <chrono>
+#include <ctime>
 
 // The one source of the current moment. Logic takes a Clock so tests can run any date and time.
 class Clock
@@ -11,11 +11,13 @@ class Clock
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
     // Milliseconds from an arbitrary origin that only ever run forward: a clock set by the
-    // user or by a time sync does not move them. For measuring spans.
+    // user or by a time sync does not move them. For measuring spans. The boot clock, since
+    // the monotonic one stands still while the machine sleeps.
     virtual qint64 steadyMs() const
     {
-        using namespace std::chrono;
-        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+        timespec now{};
+        clock_gettime(CLOCK_BOOTTIME, &now);
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
     }
 };
 

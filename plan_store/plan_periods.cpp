@@ -1,6 +1,7 @@
 #include "plan_periods.h"
 
 #include "plan_record.h"
+#include "time_texts.h"
 
 using namespace PlanTexts;
 
@@ -41,6 +42,21 @@ PeriodFields periodFields(PlanPeriod period, const QString& dateText, const QStr
     else if (period == PlanPeriod::Monthly)
         fields.date = dayOfMonthText;
     return fields;
+}
+
+bool oneOffHasPassed(const PeriodFields& fields, const QString& timeText, const QDateTime& now)
+{
+    if (fields.period != kOnce)
+        return false;
+    const auto moment = TimeTexts::parseMoment(fields.date, timeText);
+    return moment && *moment <= now;
+}
+
+QString savedText(const QString& success, bool passed)
+{
+    if (!passed)
+        return success;
+    return success + QStringLiteral("\n注意：所设时间已经过去，此计划不会执行。");
 }
 
 PeriodControls periodControls(PlanPeriod period)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 // The five periods of the plan editors and the modification dialog, in the order of their
@@ -23,6 +24,13 @@ PeriodFields periodFields(PlanPeriod period, const QString& dateText, const QStr
 QString periodWord(PlanPeriod period);
 // The period of a stored period word; Once for a word that is not one of the five.
 PlanPeriod periodFromWord(const QString& word);
+
+// A one-off plan whose second is not after now: the agent has examined that second already, so
+// the plan never runs. Other periods, and texts that do not read as a moment, are not past.
+bool oneOffHasPassed(const PeriodFields& fields, const QString& timeText, const QDateTime& now);
+
+// The confirmation of a saved plan: success, followed by a note when the plan will never run.
+QString savedText(const QString& success, bool passed);
 
 // Which step-two controls a period uses. The time is used by every period.
 struct PeriodControls

@@ -26,8 +26,7 @@ class Stopwatch
     // 0 h 1 min 5 s 3 tenths: "00:01:05:3". Hours are not wrapped: from 100 hours on the field
     // widens rather than losing digits.
     static QString displayText(qint64 tenths);
-    // What the display shows before the first start: the template with blank digits.
-    static QString blankDisplay() { return QStringLiteral("  :  :  : "); }
+    // Shown before the first start and after a reset.
     static QString zeroDisplay() { return displayText(0); }
 
   private:

@@ -25,20 +25,27 @@ class TestAutostart : public QObject
 
     QTemporaryDir m_home;
 
-    // Exec= as a desktop reads it: a key-file string unescaped by GLib, %% made %, then split
-    // into arguments by GLib's shell rules.
-    static QStringList execArguments()
+    // A string of the entry as a desktop reads it: unescaped by GLib's key-file parser.
+    static QString entryString(const char* key)
     {
         std::unique_ptr<GKeyFile, decltype(&g_key_file_unref)> file(g_key_file_new(), &g_key_file_unref);
         if (!g_key_file_load_from_file(file.get(), Autostart::entryPath().toUtf8().constData(),
                                        G_KEY_FILE_NONE, nullptr))
-            return {QStringLiteral("<not a key file>")};
-        gchar* exec = g_key_file_get_string(file.get(), G_KEY_FILE_DESKTOP_GROUP,
-                                            G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr);
-        if (!exec)
-            return {QStringLiteral("<Exec does not read as a string>")};
-        const QByteArray expanded = QByteArray(exec).replace("%%", "%");
-        g_free(exec);
+            return QStringLiteral("<not a key file>");
+        gchar* value = g_key_file_get_string(file.get(), G_KEY_FILE_DESKTOP_GROUP, key, nullptr);
+        if (!value)
+            return QStringLiteral("<%1 does not read as a string>").arg(QLatin1String(key));
+        const QString text = QString::fromUtf8(value);
+        g_free(value);
+        return text;
+    }
+
+    // Exec= as a desktop reads it: a key-file string, %% made %, then split into arguments by
+    // GLib's shell rules.
+    static QStringList execArguments()
+    {
+        const QByteArray expanded =
+            entryString(G_KEY_FILE_DESKTOP_KEY_EXEC).toUtf8().replace("%%", "%");
         gchar** argv = nullptr;
         if (!g_shell_parse_argv(expanded.constData(), nullptr, &argv, nullptr))
             return {QStringLiteral("<Exec does not split>")};
@@ -47,6 +54,16 @@ class TestAutostart : public QObject
             arguments << QString::fromUtf8(*argument);
         g_strfreev(argv);
         return arguments;
+    }
+
+    static void writeFile(const QString& path, const QByteArray& bytes, bool executable = false)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        if (executable)
+            QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner));
     }
 
 private slots:
@@ -68,6 +85,8 @@ private slots:
         const QString text = QString::fromUtf8(entry.readAll());
         QVERIFY(text.startsWith(QStringLiteral("[Desktop Entry]\n")));
         QVERIFY(text.contains(QStringLiteral("\nExec=\"/opt/悦时 闹钟/yueshi_jk\"\n")));
+        QVERIFY(text.contains(QStringLiteral("\nTryExec=/opt/悦时 闹钟/yueshi_jk\n")));
+        QVERIFY(text.contains(QStringLiteral("\nPath=/opt/悦时 闹钟\n")));
         QVERIFY(text.contains(QStringLiteral("\nName=悦时电脑闹钟\n")));
 
         Autostart::remove();
@@ -100,21 +119,22 @@ private slots:
         QFETCH(QString, folder);
         QTemporaryDir programs;
         QVERIFY(QDir(programs.path()).mkdir(folder));
-        const QString agent = QDir(programs.filePath(folder)).filePath(QStringLiteral("yueshi_jk"));
+        const QString agentFolder = programs.filePath(folder);
+        const QString agent = QDir(agentFolder).filePath(QStringLiteral("yueshi_jk"));
         const QString marker = programs.filePath(QStringLiteral("started"));
-        QFile script(agent);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nprintf '%s' \"$0\" > \"$YUESHI_STARTED\"\n");
-        script.close();
-        QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
+        writeFile(agent, "#!/bin/sh\npwd > \"$YUESHI_STARTED.cwd\"\nprintf '%s' \"$0\" > \"$YUESHI_STARTED\"\n",
+                  true);
         qputenv("YUESHI_STARTED", marker.toUtf8());
 
         Autostart::write(agent);
         QCOMPARE(execArguments(), QStringList{agent});
-        // GLib checks that the program exists before it expands %%, so it refuses an entry whose
-        // program has a % in its path, though the entry is right; the rest it starts.
+        QCOMPARE(entryString(G_KEY_FILE_DESKTOP_KEY_TRY_EXEC), agent);
+        QCOMPARE(entryString(G_KEY_FILE_DESKTOP_KEY_PATH), agentFolder);
+        QCOMPARE(Autostart::startedProgram(), agent);
+        QVERIFY(Autostart::startsAgent(agent));
         if (agent.contains(QLatin1Char('%')))
-            return;
+            QSKIP("GLib looks for the program of Exec= before it expands %%, so it refuses to "
+                  "start this entry although its arguments, checked above, are right");
         std::unique_ptr<GDesktopAppInfo, GObjectDeleter> info(
             g_desktop_app_info_new_from_filename(Autostart::entryPath().toUtf8().constData()));
         QVERIFY2(info, "the entry is not a valid desktop entry");
@@ -125,11 +145,66 @@ private slots:
         const QString why = error ? QString::fromUtf8(error->message) : QString();
         g_clear_error(&error);
         QVERIFY2(launched, qPrintable(why));
-        const auto startedAs = [&marker] {
-            QFile started(marker);
+        const auto contents = [](const QString& path) {
+            QFile started(path);
             return started.open(QIODevice::ReadOnly) ? QString::fromUtf8(started.readAll()) : QString();
         };
-        QTRY_COMPARE(startedAs(), agent);
+        QTRY_COMPARE(contents(marker), agent);
+        QCOMPARE(contents(marker + QStringLiteral(".cwd")), agentFolder + QLatin1Char('\n'));
+    }
+
+    // Once the program is gone (a portable folder moved or deleted, the package removed) the
+    // desktop starts nothing, and the entry is not taken for anyone's.
+    void entryOfAGoneProgramIsSkipped()
+    {
+        QTemporaryDir programs;
+        const QString agent = programs.filePath(QStringLiteral("yueshi_jk"));
+        writeFile(agent, "#!/bin/sh\n", true);
+        Autostart::write(agent);
+        QVERIFY(Autostart::startsAgent(agent));
+        QVERIFY(QFile::remove(agent));
+        QVERIFY(!Autostart::startsAgent(agent));
+        std::unique_ptr<GDesktopAppInfo, GObjectDeleter> info(
+            g_desktop_app_info_new_from_filename(Autostart::entryPath().toUtf8().constData()));
+        QVERIFY2(!info, "the desktop would still start the entry");
+    }
+
+    // Two copies of the programs share one entry: each takes it for its own only when it starts
+    // that copy's agent, and unticking removes only its own entry or one that starts nothing.
+    void entryBelongsToTheCopyItStarts_data()
+    {
+        QTest::addColumn<QString>("entryFor"); // relative to the test folder; empty: no entry
+        QTest::addColumn<bool>("ours");
+        QTest::addColumn<bool>("removedWhenUnticked");
+        QTest::newRow("none") << QString() << false << false;
+        QTest::newRow("this copy") << "portable/yueshi_jk" << true << true;
+        QTest::newRow("this copy through a link") << "bin/yueshi_jk" << true << true;
+        QTest::newRow("this copy, path not clean") << "portable/../portable/./yueshi_jk" << true << true;
+        QTest::newRow("the other copy") << "installed/yueshi_jk" << false << false;
+        QTest::newRow("a copy that is gone") << "moved away/yueshi_jk" << false << true;
+        QTest::newRow("another program of this folder") << "portable/yueshi" << false << false;
+    }
+
+    void entryBelongsToTheCopyItStarts()
+    {
+        QFETCH(QString, entryFor);
+        QFETCH(bool, ours);
+        QFETCH(bool, removedWhenUnticked);
+        QTemporaryDir root;
+        const QDir dir(root.path());
+        for (const char* folder : {"portable", "installed", "bin"})
+            QVERIFY(dir.mkdir(QLatin1String(folder)));
+        const QString agent = dir.filePath(QStringLiteral("portable/yueshi_jk"));
+        writeFile(agent, "#!/bin/sh\n", true);
+        writeFile(dir.filePath(QStringLiteral("portable/yueshi")), "#!/bin/sh\n", true);
+        writeFile(dir.filePath(QStringLiteral("installed/yueshi_jk")), "#!/bin/sh\n", true);
+        QVERIFY(QFile::link(agent, dir.filePath(QStringLiteral("bin/yueshi_jk"))));
+        if (!entryFor.isEmpty())
+            Autostart::write(dir.filePath(entryFor));
+
+        QCOMPARE(Autostart::startsAgent(agent), ours);
+        Autostart::removeFor(agent);
+        QCOMPARE(Autostart::isPresent(), !entryFor.isEmpty() && !removedWhenUnticked);
     }
 
     void refusedWriteThrows()

@@ -2,6 +2,7 @@
 #include "agent_window.h"
 #include "settings_keys.h"
 #include "test_support.h"
+#include "text_fits.h"
 
 #include <QAction>
 #include <QApplication>
@@ -146,6 +147,25 @@ private slots:
         agent->tray().about->trigger();
         QCOMPARE(version, QStringLiteral("Version 6.4.1"));
         QCOMPARE(m_catcher.opened, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:8000/tan/yueshi.html"))});
+    }
+
+    // Laid out by the desktop's fonts: no line runs off the window, with or without a site.
+    void aboutWindowShowsEveryLineWhole_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::newRow("no site") << QString();
+        QTest::newRow("a long site") << QStringLiteral("http://www.yueshi.example.com.cn/tan/yueshi.html");
+    }
+
+    void aboutWindowShowsEveryLineWhole()
+    {
+        QFETCH(QString, site);
+        AboutWindow about(site);
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        const QStringList cut = cutTexts(&about);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+        QVERIFY(about.width() >= 298 && about.height() >= 144);
     }
 };
 

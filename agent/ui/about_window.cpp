@@ -3,9 +3,11 @@
 #include "agent_icon.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QVBoxLayout>
 
 namespace {
 const QString kVersion = QStringLiteral("Version 6.4.1");
@@ -20,7 +22,6 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, const QStr
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     l->setFont(font);
-    l->adjustSize();
     return l;
 }
 } // namespace
@@ -30,26 +31,47 @@ AboutWindow::AboutWindow(const QString& site, QWidget* parent)
 {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("关于"));
-    setFixedSize(298, 144);
 
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
-    image->setGeometry(32, 56, 65, 65);
+    image->setFixedSize(65, 65);
     image->setPixmap(agentIcon().pixmap(64, 64));
     image->setAccessibleName(QStringLiteral("悦时电脑闹钟"));
 
     const QString comic = QStringLiteral("Comic Sans MS");
     QLabel* name = label(this, "ProductName", QStringLiteral("悦时电脑闹钟"), comic, 27, true);
-    name->setGeometry(32, 8, 174, 38);
     QLabel* version = label(this, "Version", kVersion, QStringLiteral("Arial"), 13, true);
-    version->move(128, 40);
     QLabel* siteLine = label(this, "Label2", site.isEmpty() ? QStringLiteral("官方网站：未设置") : site,
                              comic, 13, false);
-    siteLine->move(116, 60);
     QLabel* author = label(this, "Label1", QStringLiteral("作者：悦时工作室"), comic, 13, false);
-    author->move(116, 79);
     QLabel* contact = label(this, "Label4", QStringLiteral("联系方式：官方网站“问题反馈”"), comic, 13, false);
-    contact->move(116, 98);
+
+    // The classic arrangement, sized by the desktop's fonts: the name over the version, the
+    // picture beside the three lines. At least the classic 298 × 144.
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    lines->addWidget(siteLine);
+    lines->addWidget(author);
+    lines->addWidget(contact);
+    lines->addStretch();
+    auto* lower = new QHBoxLayout;
+    lower->setSpacing(19);
+    lower->addWidget(image, 0, Qt::AlignTop);
+    lower->addLayout(lines, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(32, 8, 16, 8);
+    layout->setSpacing(0);
+    auto* title = new QVBoxLayout;
+    title->setSpacing(0);
+    title->addWidget(name);
+    title->addWidget(version, 0, Qt::AlignRight); // under the end of the name
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addLayout(title);
+    titleRow->addStretch();
+    layout->addLayout(titleRow);
+    layout->addSpacing(2);
+    layout->addLayout(lower);
+    setFixedSize(layout->sizeHint().expandedTo(QSize(298, 144)));
 
     for (QLabel* green : {name, version})
         green->setStyleSheet(QStringLiteral("color: %1;").arg(kGreen.name()));

@@ -34,7 +34,9 @@ private slots:
         QVERIFY(f.open());
 
         QCOMPARE(f.window().windowTitle(), QStringLiteral("悦时电脑闹钟 6.4.1"));
-        QCOMPARE(f.window().size(), QSize(654, 444));
+        // The classic size, larger where the fonts need it for a page; the user cannot resize it.
+        QCOMPARE(f.window().size(), QSize(654, 444).expandedTo(f.window().minimumSizeHint()));
+        QCOMPARE(f.window().minimumSize(), f.window().maximumSize());
         QCOMPARE(f.find<QLabel>("Label4")->text(), QStringLiteral("1"));
         QCOMPARE(f.settings().readText(SettingKeys::kHaveUsed), QStringLiteral("2011-1-30"));
         QCOMPARE(f.find<QLabel>("Label6")->text(), QStringLiteral("今天是：2011年01月31日 星期一"));

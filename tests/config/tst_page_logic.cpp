@@ -5,9 +5,12 @@
 #include "test_support.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <ctime>
 
 Q_DECLARE_METATYPE(SettingsPageValues)
 
@@ -225,6 +228,39 @@ private slots:
         stopwatch.start();
         clock.advanceMs(400);
         QCOMPARE(stopwatch.elapsedTenths(), 4);
+    }
+
+    // Suspended time counts: a stopwatch left running over a night asleep shows the night.
+    // Seen in a time namespace whose boot clock is a day ahead of the monotonic one, as it is
+    // after a day asleep.
+    void steadyCountIncludesSuspendedTime()
+    {
+        const auto bootMs = [] {
+            timespec now{};
+            clock_gettime(CLOCK_BOOTTIME, &now);
+            return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+        };
+        timespec monotonic{};
+        clock_gettime(CLOCK_MONOTONIC, &monotonic);
+        if (bootMs() - qint64(monotonic.tv_sec) * 1000 < 3'600'000) {
+            QProcess asleep;
+            asleep.setProcessChannelMode(QProcess::MergedChannels);
+            asleep.start(QStringLiteral("unshare"),
+                         {QStringLiteral("--time"), QStringLiteral("--boottime"), QStringLiteral("86400"),
+                          QCoreApplication::applicationFilePath(), QString::fromLatin1(QTest::currentTestFunction())});
+            QVERIFY(asleep.waitForFinished(60'000));
+            const QString output = QString::fromLocal8Bit(asleep.readAll());
+            if (output.startsWith(QStringLiteral("unshare:")))
+                QSKIP(qPrintable(QStringLiteral("no time namespace to sleep in: ") + output.trimmed()));
+            QVERIFY2(asleep.exitStatus() == QProcess::NormalExit && asleep.exitCode() == 0, qPrintable(output));
+            return;
+        }
+        const SystemClock clock;
+        const qint64 before = bootMs();
+        const qint64 steady = clock.steadyMs();
+        const qint64 after = bootMs();
+        QVERIFY2(before <= steady && steady <= after,
+                 qPrintable(QStringLiteral("%1 not within the boot clock's %2..%3").arg(steady).arg(before).arg(after)));
     }
 
     void lapsAreNumberedOnward()

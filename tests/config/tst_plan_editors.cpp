@@ -143,9 +143,12 @@ private slots:
         f.messages().setNextAnswer(QMessageBox::Ok);
         f.click(QStringLiteral("Button2_3"));
 
+        // 7:05 has passed today: a one-off plan is saved, and the box says it never runs.
+        const QString note = periodWeekdayDate[0] == kOnce ? QStringLiteral("\n注意：所设时间已经过去，此计划不会执行。")
+                                                           : QString();
         QCOMPARE(f.messages().shown(), (QList<ConfigMessageBox::Shown>{
                                            {ConfigMessageBox::Kind::Information, QStringLiteral("提示"),
-                                            QStringLiteral("恭喜您，计划保存成功！您可以继续设置定时提醒计划。")}}));
+                                            QStringLiteral("恭喜您，计划保存成功！您可以继续设置定时提醒计划。") + note}}));
         const QList<PlanRecord> rows = f.table().rows();
         QCOMPARE(rows.size(), 1);
         PlanRecord expected{rows.first().id, kReminder, periodWeekdayDate[1], periodWeekdayDate[2], "7:05:00",
@@ -215,6 +218,58 @@ private slots:
         verifySaved(f, "Panel_guanjixinjian", "GuanJi_QingKong", "新建关机");
     }
 
+    // A one-off moment that is not after now is saved as set, and the box says it never runs.
+    void passedOneOffIsSavedWithANote_data()
+    {
+        QTest::addColumn<int>("page"); // 1 alarm, 2 shutdown, 3 launch
+        QTest::addColumn<QString>("radio");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<bool>("passed");
+        const QDate today = m_now.date();
+        QTest::newRow("alarm, a second ago") << 1 << "RadioButton2_1" << today << QTime(8, 29, 59) << true;
+        QTest::newRow("alarm, this second") << 1 << "RadioButton2_1" << today << QTime(8, 30, 0) << true;
+        QTest::newRow("alarm, next second") << 1 << "RadioButton2_1" << today << QTime(8, 30, 1) << false;
+        QTest::newRow("alarm, daily at a past time") << 1 << "RadioButton2_2" << today << QTime(7, 0, 0) << false;
+        QTest::newRow("shutdown, yesterday later in the day")
+            << 2 << "RadioButton4_1" << today.addDays(-1) << QTime(23, 0, 0) << true;
+        QTest::newRow("shutdown, tomorrow earlier in the day")
+            << 2 << "RadioButton4_1" << today.addDays(1) << QTime(1, 0, 0) << false;
+        QTest::newRow("launch, this morning") << 3 << "RadioButton3_1" << today << QTime(8, 0, 0) << true;
+        QTest::newRow("launch, weekly at a past time") << 3 << "RadioButton3_3" << today << QTime(8, 0, 0) << false;
+    }
+
+    void passedOneOffIsSavedWithANote()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, radio);
+        QFETCH(QDate, date);
+        QFETCH(QTime, time);
+        QFETCH(bool, passed);
+        ConfigWindowFixture f(m_now);
+        QVERIFY(f.open());
+        openEditor(f, page);
+        const QString pickers[] = {"", "DateTimePicker2_", "DateTimePicker4_", "DateTimePicker3_"};
+        const QString saveButtons[] = {"", "Button2_3", "Button4_1", "Button3_3"};
+        choosePeriod(f, radio);
+        f.find<QTimeEdit>(pickers[page] + QLatin1Char('1'))->setTime(time);
+        if (radio.endsWith(QLatin1String("_1")))
+            f.find<QDateEdit>(pickers[page] + QLatin1Char('2'))->setDate(date);
+        f.find<QLineEdit>("Edit2_1")->setText(QStringLiteral("/m/a.mp3"));
+        f.find<QPlainTextEdit>("Memo2_1")->setPlainText(QStringLiteral("起床"));
+        f.find<QLineEdit>("Edit3_1")->setText(QStringLiteral("/bin/true"));
+        f.messages().setNextAnswer(QMessageBox::Ok);
+        f.click(saveButtons[page]);
+
+        QCOMPARE(f.table().rowCount(), 1);
+        QCOMPARE(f.messages().shown().size(), 1);
+        QCOMPARE(f.messages().shown().first().kind, ConfigMessageBox::Kind::Information);
+        const QString success = page == 1 ? QStringLiteral("恭喜您，计划保存成功！您可以继续设置定时提醒计划。")
+                                          : QStringLiteral("恭喜您，计划保存成功！");
+        QCOMPARE(f.messages().shown().first().text,
+                 passed ? success + QStringLiteral("\n注意：所设时间已经过去，此计划不会执行。") : success);
+    }
+
     void shutdownAndLaunchChecks_data()
     {
         QTest::addColumn<QString>("field");
@@ -282,6 +337,11 @@ private slots:
         QTest::newRow("text") << QStringList{"0", "0", "0", "1"} << m << "" << "您尚未输入提醒内容";
         QTest::newRow("beyond 32 bits of seconds") << QStringList{"24856", "0", "0", "0"} << m << t
                                                    << "倒数时间太长，最长约为68年，请重新设置！";
+        // Over at once: it would neither ring nor be listed, and its row would stay.
+        const QString notAhead = QStringLiteral("倒计时时间必须大于0秒！");
+        QTest::newRow("zero") << QStringList{"0", "0", "0", "0"} << m << t << notAhead;
+        QTest::newRow("parts adding up to zero") << QStringList{"0", "0", "-1", "60"} << m << t << notAhead;
+        QTest::newRow("an hour below zero") << QStringList{"0", "-1", "0", "0"} << m << t << notAhead;
     }
 
     void countdownChecks()
@@ -309,16 +369,10 @@ private slots:
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("time");
-        QTest::addColumn<QStringList>("remaining"); // empty: not listed
-        QTest::addColumn<bool>("kept");
-        QTest::newRow("one day") << QStringList{"1", "0", "0", "0"} << "2011-4-7" << "8:30:00" << QStringList{"86399"}
-                                 << true;
+        QTest::addColumn<QStringList>("remaining");
+        QTest::newRow("one day") << QStringList{"1", "0", "0", "0"} << "2011-4-7" << "8:30:00" << QStringList{"86399"};
         QTest::newRow("signed parts") << QStringList{"0", "+1", "-30", "5"} << "2011-4-6" << "9:00:05"
-                                      << QStringList{"1804"} << true;
-        // Over at once, but the agent may still fire it: the row is its to delete.
-        QTest::newRow("zero: over at once") << QStringList{"0", "0", "0", "0"} << "2011-4-6" << "8:30:00"
-                                            << QStringList{} << true;
-        QTest::newRow("an hour below zero") << QStringList{"0", "-1", "0", "0"} << "" << "" << QStringList{} << false;
+                                      << QStringList{"1804"};
     }
 
     void countdownStart()
@@ -327,7 +381,6 @@ private slots:
         QFETCH(QString, date);
         QFETCH(QString, time);
         QFETCH(QStringList, remaining);
-        QFETCH(bool, kept);
         ConfigWindowFixture f(m_now);
         QVERIFY(f.open());
         f.click(QStringLiteral("Dao_XinJian"));
@@ -354,13 +407,9 @@ private slots:
         QVERIFY(f.find<QPushButton>("Dao_QingKong")->isEnabled());
         QCOMPARE(f.listTexts("ListView_Dao", 3), remaining);
         const QList<PlanRecord> rows = f.table().rows();
-        if (!kept) {
-            QVERIFY(rows.isEmpty());
-            return;
-        }
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first(), (PlanRecord{rows.first().id, kCountdown, kNone, date, time, "/m/铃声.wma", "收菜", kNone}));
-        QCOMPARE(f.window().findChild<QTimer*>("DaoJiShi")->isActive(), !remaining.isEmpty());
+        QVERIFY(f.window().findChild<QTimer*>("DaoJiShi")->isActive());
     }
 
     void agentHearsOfThePlanWhileTheBoxIsOpen_data()

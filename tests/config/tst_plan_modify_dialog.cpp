@@ -161,19 +161,24 @@ private slots:
         QTest::addColumn<int>("page");
         QTest::addColumn<int>("radio"); // 0: untouched
         QTest::addColumn<PlanRecord>("saved");
+        QTest::addColumn<bool>("passed"); // a one-off moment not after now: told it never runs
         const auto shutdown = makeRecord(kShutdown, kOnce, "23:00:00", "2011-5-1", kNone, kNone, "30");
         const auto launch = makeRecord(kLaunch, kWeekly, "9:00:00", kNone, "五", "/bin/true", "旧内容");
         const auto alarm = makeRecord(kReminder, kDaily, "7:05:00", kNone, kNone, "/m/a.mp3", "起床");
         QTest::newRow("weekly launch untouched") << launch << 3 << 0
-            << makeRecord(kLaunch, kWeekly, "9:00:00", kNone, "五", "/bin/true", kNone);
+            << makeRecord(kLaunch, kWeekly, "9:00:00", kNone, "五", "/bin/true", kNone) << false;
         QTest::newRow("one-off shutdown to weekly: today's weekday") << shutdown << 2 << 3
-            << makeRecord(kShutdown, kWeekly, "23:00:00", kNone, "三", kNone, "30");
+            << makeRecord(kShutdown, kWeekly, "23:00:00", kNone, "三", kNone, "30") << false;
         QTest::newRow("daily alarm to monthly: 1号") << alarm << 1 << 5
-            << makeRecord(kReminder, kMonthly, "7:05:00", "1号", kNone, "/m/a.mp3", "起床");
+            << makeRecord(kReminder, kMonthly, "7:05:00", "1号", kNone, "/m/a.mp3", "起床") << false;
         QTest::newRow("daily alarm to one-off: today, not 2010") << alarm << 1 << 1
-            << makeRecord(kReminder, kOnce, "7:05:00", "2011-4-6", kNone, "/m/a.mp3", "起床");
+            << makeRecord(kReminder, kOnce, "7:05:00", "2011-4-6", kNone, "/m/a.mp3", "起床") << true;
         QTest::newRow("one-off shutdown to workday") << shutdown << 2 << 4
-            << makeRecord(kShutdown, kWorkday, "23:00:00", kNone, kNone, kNone, "30");
+            << makeRecord(kShutdown, kWorkday, "23:00:00", kNone, kNone, kNone, "30") << false;
+        QTest::newRow("one-off shutdown to come, untouched") << shutdown << 2 << 0 << shutdown << false;
+        QTest::newRow("one-off launch of last year, untouched")
+            << makeRecord(kLaunch, kOnce, "9:00:00", "2010-4-6", kNone, "/bin/true", kNone) << 3 << 0
+            << makeRecord(kLaunch, kOnce, "9:00:00", "2010-4-6", kNone, "/bin/true", kNone) << true;
     }
 
     void periodSwitchesAndSave()
@@ -182,6 +187,7 @@ private slots:
         QFETCH(int, page);
         QFETCH(int, radio);
         QFETCH(PlanRecord, saved);
+        QFETCH(bool, passed);
         ConfigWindowFixture f(m_now);
         const qint64 id = f.table().append(row);
         QVERIFY(f.open());
@@ -204,7 +210,10 @@ private slots:
             QCOMPARE(o.kindLabel, QStringLiteral("定时打开"));
             QVERIFY(o.pathShown && !o.textShown && !o.delayShown);
         }
-        QCOMPARE(f.messages().shownTexts(), QStringList{"恭喜您，计划保存成功！"});
+        QCOMPARE(f.messages().shownTexts(),
+                 QStringList{passed ? "恭喜您，计划保存成功！\n注意：所设时间已经过去，此计划不会执行。"
+                                    : "恭喜您，计划保存成功！"});
+        QCOMPARE(f.messages().shown().first().kind, ConfigMessageBox::Kind::Information);
         saved.id = id;
         QCOMPARE(f.table().find(id), std::optional<PlanRecord>(saved));
         QCOMPARE(f.notices(), QStringList{"刷新"});

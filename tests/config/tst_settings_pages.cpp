@@ -5,6 +5,7 @@
 #include "settings_keys.h"
 #include "status_links.h"
 #include "stopwatch_page.h"
+#include "text_fits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,6 +49,19 @@ class TestSettingsPages : public QObject
         auto* button = f.find<QAbstractButton>(name);
         QVERIFY2(button && button->isEnabled(), qPrintable(name));
         button->click();
+    }
+
+    // An agent program in folder, as the dist folder has one; it only ends when started.
+    static QString placeAgent(const QString& folder)
+    {
+        const QString agent = QDir(folder).filePath(QStringLiteral("yueshi_jk"));
+        QFile file(agent);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("#!/bin/sh\n");
+            file.close();
+            file.setPermissions(file.permissions() | QFile::ExeOwner);
+        }
+        return agent;
     }
 
     static void saveAndExpectSuccess(ConfigWindowFixture& f)
@@ -94,7 +108,7 @@ private slots:
         settings.writeText(SettingKeys::workday(QStringLiteral("星期二")), QString());
         settings.writeText(SettingKeys::kHideHotKey, QStringLiteral("0x4072"));
         settings.writeText(SettingKeys::kSpeakHotKey, QStringLiteral("41075")); // Shift+Alt+F4
-        Autostart::write(QStringLiteral("/elsewhere/yueshi_jk"));
+        Autostart::write(placeAgent(f.folder()));
         QVERIFY(f.open());
         QVERIFY(tickedRadios(f, 1, 4).isEmpty());
         QCOMPARE(tickedRadios(f, 5, 7), QStringList{"RadioButtonS_6"});
@@ -114,10 +128,54 @@ private slots:
         QCOMPARE(settings.readText(SettingKeys::kAnnounceMode), QStringLiteral("1"));
         QCOMPARE(settings.readText(SettingKeys::kHideHotKey), QStringLiteral("16498"));
         QCOMPARE(settings.readText(SettingKeys::workday(QStringLiteral("星期二"))), QStringLiteral("0"));
-        // Still ticked: the entry is written again, now for this folder's agent.
-        QFile entry(Autostart::entryPath());
-        QVERIFY(entry.open(QIODevice::ReadOnly));
-        QVERIFY(QString::fromUtf8(entry.readAll()).contains(QDir(f.folder()).filePath(QStringLiteral("yueshi_jk"))));
+        QVERIFY(Autostart::startsAgent(QDir(f.folder()).filePath(QStringLiteral("yueshi_jk"))));
+    }
+
+    // One entry for every copy of the programs: the box is ticked only when the entry starts
+    // this folder's agent. Saving unticked leaves another copy's entry alone and clears one
+    // whose program is gone; saving ticked makes the entry this copy's.
+    void autostartBoxShowsWhetherTheEntryStartsThisAgent_data()
+    {
+        QTest::addColumn<QString>("entryFor"); // this, other, gone
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<bool>("keptWhenSavedUnticked");
+        QTest::newRow("this folder's agent") << "this" << true << false;
+        QTest::newRow("another copy's agent") << "other" << false << true;
+        QTest::newRow("an agent that is gone") << "gone" << false << false;
+    }
+
+    void autostartBoxShowsWhetherTheEntryStartsThisAgent()
+    {
+        QFETCH(QString, entryFor);
+        QFETCH(bool, ticked);
+        QFETCH(bool, keptWhenSavedUnticked);
+        ConfigWindowFixture f(m_now);
+        QTemporaryDir other;
+        const QString agent = placeAgent(f.folder());
+        const QString otherAgent = placeAgent(other.path());
+        if (entryFor == QStringLiteral("this"))
+            Autostart::write(agent);
+        else if (entryFor == QStringLiteral("other"))
+            Autostart::write(otherAgent);
+        else
+            Autostart::write(QDir(other.path()).filePath(QStringLiteral("moved/yueshi_jk")));
+        QVERIFY(f.open());
+        f.window().pageControl()->setCurrentIndex(6);
+        auto* box = f.find<QCheckBox>("CheckBoxS_1");
+        QCOMPARE(box->isChecked(), ticked);
+
+        if (ticked)
+            tick(f, QStringLiteral("CheckBoxS_1"));
+        saveAndExpectSuccess(f);
+        QCOMPARE(Autostart::isPresent(), keptWhenSavedUnticked);
+        if (keptWhenSavedUnticked)
+            QVERIFY(Autostart::startsAgent(otherAgent));
+
+        tick(f, QStringLiteral("CheckBoxS_1"));
+        f.messages().clearShown();
+        saveAndExpectSuccess(f);
+        QVERIFY(Autostart::startsAgent(agent));
+        QVERIFY(!Autostart::startsAgent(otherAgent));
     }
 
     void unreadableSettingsCannotBeSavedOver()
@@ -294,7 +352,7 @@ private slots:
         auto* start = f.find<QPushButton>("Button10_1");
         auto* laps = f.find<QPlainTextEdit>("Memo10_1");
         QTimer* timer = f.window().stopwatchPage()->timer();
-        QCOMPARE(display->text(), QStringLiteral("  :  :  : "));
+        QCOMPARE(display->text(), QStringLiteral("00:00:00:0"));
         QCOMPARE(start->text(), QStringLiteral("&S 开始"));
         QCOMPARE(f.find<QPushButton>("Button10_2")->text(), QStringLiteral("&T 停止"));
         QCOMPARE(f.find<QPushButton>("Button10_3")->text(), QStringLiteral("&R 重置"));
@@ -306,7 +364,7 @@ private slots:
         f.click(QStringLiteral("Button10_1"));
         QCOMPARE(start->text(), QStringLiteral("&C 记录"));
         QVERIFY(timer->isActive());
-        QCOMPARE(display->text(), QStringLiteral("  :  :  : ")); // until the first tick
+        QCOMPARE(display->text(), QStringLiteral("00:00:00:0")); // until the first tick
         // Past midnight, and the wall clock set back meanwhile: only the steady time counts.
         f.clock.advanceMs(65'300);
         f.clock.set(f.clock.now().addSecs(-7200));
@@ -347,6 +405,19 @@ private slots:
         f.clock.advanceMs(400);
         QVERIFY(ticks.wait());
         QCOMPARE(display->text(), QStringLiteral("00:00:00:4"));
+    }
+
+    // Laid out by the desktop's fonts: every caption of every page shows whole.
+    void everyPageShowsItsTextsWhole()
+    {
+        ConfigWindowFixture f(m_now);
+        QVERIFY(f.open());
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
+        for (int page = 0; page < f.window().pageControl()->count(); ++page) {
+            f.window().pageControl()->setCurrentIndex(page);
+            const QStringList cut = cutTexts(&f.window());
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+        }
     }
 
     void tabStripPressClicksAndReturnsEveryPageToItsList()
