@@ -5,6 +5,7 @@
 #include "editor_support.h"
 #include "hot_key_edit.h"
 #include "notices.h"
+#include "settings_keys.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -52,7 +53,8 @@ template <size_t N> void tickChoice(const std::array<QRadioButton*, N>& buttons,
 SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
     : QWidget(parent), m_context(context), m_ringInterval(new QComboBox(this)),
       m_autostart(new QCheckBox(QStringLiteral("开机启动"), this)), m_hideKey(new HotKeyEdit(this)),
-      m_speakKey(new HotKeyEdit(this)), m_saveButton(new QPushButton(QStringLiteral("确定"), this))
+      m_speakKey(new HotKeyEdit(this)), m_hideKeyState(new QLabel(this)), m_speakKeyState(new QLabel(this)),
+      m_saveButton(new QPushButton(QStringLiteral("确定"), this))
 {
     setObjectName(QStringLiteral("TabSheet_shezhi"));
 
@@ -123,6 +125,17 @@ SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
     keyLayout->addWidget(m_hideKey, 0, 1);
     keyLayout->addWidget(speakLabel, 1, 0);
     keyLayout->addWidget(m_speakKey, 1, 1);
+    m_hideKeyState->setObjectName(QStringLiteral("HotKeyState1"));
+    m_speakKeyState->setObjectName(QStringLiteral("HotKeyState2"));
+    for (QLabel* state : {m_hideKeyState, m_speakKeyState}) {
+        state->setParent(keyBox);
+        state->setText(QStringLiteral("未能注册"));
+        state->setToolTip(QStringLiteral("此热键已被桌面或其他程序占用，按下时不会起作用，请换一个组合键。"));
+        state->setStyleSheet(QStringLiteral("color: #c00000;"));
+        state->hide();
+    }
+    keyLayout->addWidget(m_hideKeyState, 0, 2);
+    keyLayout->addWidget(m_speakKeyState, 1, 2);
 
     m_saveButton->setObjectName(QStringLiteral("bsSkinButton2"));
     m_saveButton->setToolTip(QStringLiteral("保存设置"));
@@ -200,5 +213,21 @@ void SettingsPage::save()
             Autostart::removeFor(agentPath());
     });
     m_context.tellAgent(Notice::Settings);
+    // The agent has registered the keys again by the time it answers: it reads its messages
+    // in order.
+    showHotKeyStates();
     m_context.messages.information(QStringLiteral("恭喜您，设置保存成功！"));
+}
+
+void SettingsPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    showHotKeyStates();
+}
+
+void SettingsPage::showHotKeyStates()
+{
+    const QStringList unregistered = unregisteredAgentHotKeys();
+    m_hideKeyState->setVisible(unregistered.contains(SettingKeys::kHideHotKey.key));
+    m_speakKeyState->setVisible(unregistered.contains(SettingKeys::kSpeakHotKey.key));
 }

@@ -9,6 +9,7 @@
 class HotKeyEdit;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QRadioButton;
 struct ConfigContext;
@@ -28,9 +29,14 @@ class SettingsPage : public QWidget
 
     SettingsPageValues values() const;
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     void display(const SettingsPageValues& values);
     QString agentPath() const;
+    // Marks the hot keys the agent could not register (taken by the desktop or another program).
+    void showHotKeyStates();
 
     ConfigContext& m_context;
     std::array<QCheckBox*, 7> m_workdays{};
@@ -40,5 +46,7 @@ class SettingsPage : public QWidget
     QCheckBox* m_autostart;
     HotKeyEdit* m_hideKey;
     HotKeyEdit* m_speakKey;
+    QLabel* m_hideKeyState;
+    QLabel* m_speakKeyState;
     QPushButton* m_saveButton;
 };

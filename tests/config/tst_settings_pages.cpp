@@ -9,6 +9,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QScopeGuard>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +29,17 @@ public:
 };
 
 // The settings page, the stopwatch, the status links, the tab strip's click and minimising.
+// Answers for the agent what the page asks of it.
+class FakeAgentService : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.yueshi.Agent")
+public:
+    QStringList unregistered;
+public slots:
+    Q_SCRIPTABLE QStringList UnregisteredHotKeys() const { return unregistered; }
+};
+
 class TestSettingsPages : public QObject
 {
     Q_OBJECT
@@ -418,6 +432,47 @@ private slots:
             const QStringList cut = cutTexts(&f.window());
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
         }
+    }
+
+    // The keys the agent could not register are marked on the page when it shows and again
+    // after a save, and the marks fit too.
+    void unregisteredHotKeysAreMarked_data()
+    {
+        QTest::addColumn<QStringList>("unregistered");
+        QTest::newRow("all registered") << QStringList{};
+        QTest::newRow("hide key taken") << QStringList{"YinCang"};
+        QTest::newRow("both taken") << QStringList{"YinCang", "BaoShi"};
+    }
+
+    void unregisteredHotKeysAreMarked()
+    {
+        QFETCH(QStringList, unregistered);
+        FakeAgentService agent;
+        agent.unregistered = unregistered;
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY(bus.registerObject(Bus::kAgentPath, &agent, QDBusConnection::ExportScriptableSlots));
+        QVERIFY(claimAgentName());
+        const auto release = qScopeGuard([&] {
+            bus.unregisterObject(Bus::kAgentPath);
+            bus.interface()->unregisterService(Bus::kAgentService);
+        });
+        ConfigWindowFixture f(m_now);
+        QVERIFY(f.open());
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
+        auto* page = f.find<QWidget>("TabSheet_shezhi");
+        QVERIFY(page);
+        f.window().pageControl()->setCurrentIndex(f.window().pageControl()->count() - 1);
+        QVERIFY(page->isVisible());
+        QCOMPARE(f.find<QLabel>("HotKeyState1")->isVisible(), unregistered.contains("YinCang"));
+        QCOMPARE(f.find<QLabel>("HotKeyState2")->isVisible(), unregistered.contains("BaoShi"));
+        const QStringList cut = cutTexts(&f.window());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+
+        // The agent registered the new keys after 重新设置.
+        agent.unregistered.clear();
+        saveAndExpectSuccess(f);
+        QVERIFY(!f.find<QLabel>("HotKeyState1")->isVisible());
+        QVERIFY(!f.find<QLabel>("HotKeyState2")->isVisible());
     }
 
     void tabStripPressClicksAndReturnsEveryPageToItsList()
