@@ -27,7 +27,7 @@ AgentWindow::AgentWindow(const QString& programFolder, const Clock& clock, QWidg
 AgentWindow::AgentWindow(const QString& programFolder, const QString& dataFolder,
                          const Clock& clock, QWidget* parent)
     : QWidget(parent), m_programFolder(programFolder), m_dataFolder(dataFolder), m_clock(clock),
-      m_messageBox(this), m_settings(QDir(dataFolder).filePath(DataLocation::kSettingsFileName)),
+      m_messageBox(this), m_settings(QDir(dataFolder).filePath(DataLocation::kSettingsFileName), programFolder),
       m_updateCheck(m_settings, clock, programFolder)
 {
     setObjectName(QStringLiteral("Form1"));
