@@ -82,7 +82,8 @@ private:
     void registerHotKeys();
     void react(Notice notice);
     QString configProgramPath() const;
-    void showClock();
+    // remember: write it to config.ini, as the tray item does; a start only reads it.
+    void showClock(bool remember);
     void hideClock();
     void openMakerPage(const QString& path);
     void openInFolder(const QString& fileName);
