@@ -22,7 +22,7 @@ struct ConfigContext
     ConfigContext(const QString& folder, const QString& dataFolder, const Clock& clock, ConfigMessageBox& messages,
                   SoundPlayer& preview)
         : programFolder(folder), dataFolder(dataFolder), clock(clock),
-          settings(QDir(dataFolder).filePath(DataLocation::kSettingsFileName)), messages(messages), preview(preview)
+          settings(QDir(dataFolder).filePath(DataLocation::kSettingsFileName), folder), messages(messages), preview(preview)
     {
     }
 

@@ -21,7 +21,8 @@ void toggleListen(QPushButton& button, const QString& path, ConfigContext& conte
         return;
     }
     context.preview.stop();
-    if (!context.preview.open(path)) {
+    // What the reminder window will play for it: an old default path means the shipped music.
+    if (!context.preview.open(context.settings.shippedInstead(path))) {
         context.messages.warning(QStringLiteral("不支持该音乐文件，请更换其它音乐文件！"));
         return;
     }

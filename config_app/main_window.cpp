@@ -126,6 +126,11 @@ MainWindow::~MainWindow() = default;
 
 bool MainWindow::start()
 {
+    // Before anything is written: the first use would already write config.ini.
+    if (const QString problem = DataLocation::writeProblem(m_context.dataFolder); !problem.isEmpty()) {
+        m_message1.plain(QMessageBox::Warning, QStringLiteral("程序终止"), problem);
+        return false;
+    }
     const QDateTime now = m_context.clock.now();
     m_home->setToday(UsageTexts::todayText(now.date()));
     try {

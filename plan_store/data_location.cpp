@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 
 namespace DataLocation {
@@ -24,8 +23,10 @@ bool isPortable(const QString& programFolder, const QString& packageFolder)
 
 QString userFolder()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        .filePath(QStringLiteral("yueshi"));
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!QDir::isAbsolutePath(base))
+        base = QDir::home().filePath(QStringLiteral(".local/share"));
+    return QDir(QDir::cleanPath(base)).filePath(QStringLiteral("yueshi"));
 }
 
 namespace {
@@ -64,6 +65,22 @@ QString prepare(const QString& programFolder, bool portable, const QString& user
 QString dataFolder(const QString& programFolder)
 {
     return prepare(programFolder, isPortable(programFolder), userFolder());
+}
+
+QString writeProblem(const QString& dataFolder)
+{
+    const QString shown = QDir::toNativeSeparators(QDir::cleanPath(dataFolder));
+    const QFileInfo folder(dataFolder);
+    if (!folder.isDir())
+        return QStringLiteral("无法创建数据文件夹 %1，计划和设置无法保存。请检查其上级文件夹的权限。").arg(shown);
+    // Both the table's journal and config.ini's replacement are written beside them.
+    if (!folder.isWritable())
+        return QStringLiteral("数据文件夹 %1 不可写入，计划和设置无法保存。请检查该文件夹的权限。").arg(shown);
+    const QFileInfo table(QDir(dataFolder).filePath(kTableFileName));
+    if (table.exists() && !table.isWritable())
+        return QStringLiteral("数据文件夹 %1 中的计划表 %2 是只读的，计划无法保存。请检查该文件的权限。")
+            .arg(shown, kTableFileName);
+    return {};
 }
 
 } // namespace DataLocation

@@ -19,7 +19,8 @@ QString packageFolder();
 bool isPortable(const QString& programFolder,
                 const QString& packageFolder = DataLocation::packageFolder());
 
-// $XDG_DATA_HOME/yueshi, or ~/.local/share/yueshi when that is unset.
+// $XDG_DATA_HOME/yueshi, or ~/.local/share/yueshi when that is unset or, as the XDG base
+// directory rules say, not an absolute path.
 QString userFolder();
 
 // The data folder for a portable or an installed program. Installed, the user's folder is made
@@ -30,5 +31,11 @@ QString prepare(const QString& programFolder, bool portable, const QString& user
 
 // prepare() for this user and this program folder.
 QString dataFolder(const QString& programFolder);
+
+// Why plans and settings could not be saved in the data folder, for the start-up message of
+// both programs: the folder is missing or cannot be written, or the plan table in it is
+// read-only. Empty when both can be written, and when the table is missing: the programs refuse
+// a missing table with their own message.
+QString writeProblem(const QString& dataFolder);
 
 } // namespace DataLocation

@@ -189,9 +189,40 @@ std::optional<int> parseNumber(const QString& text)
 
 } // namespace
 
+SettingsFile::SettingsFile(const QString& path)
+    : m_path(path), m_programFolder(QFileInfo(path).absolutePath())
+{
+}
+
+SettingsFile::SettingsFile(const QString& path, const QString& programFolder)
+    : m_path(path), m_programFolder(QFileInfo(programFolder).absoluteFilePath())
+{
+}
+
 QString SettingsFile::folder() const
 {
     return QFileInfo(m_path).absolutePath();
+}
+
+QString SettingsFile::shippedFile(const QString& relativePath) const
+{
+    return QDir(m_programFolder).filePath(relativePath);
+}
+
+QString SettingsFile::shippedInstead(const QString& path) const
+{
+    const QString dataFolder = QDir::cleanPath(folder());
+    if (path.isEmpty() || dataFolder == QDir::cleanPath(m_programFolder))
+        return path;
+    const QString cleaned = QDir::cleanPath(path);
+    if (!cleaned.startsWith(dataFolder + QLatin1Char('/')) || QFileInfo::exists(path))
+        return path;
+    // A folder keeps the trailing slash it was saved with.
+    QString relative = cleaned.mid(dataFolder.size() + 1);
+    if (path.endsWith(QLatin1Char('/')))
+        relative += QLatin1Char('/');
+    const QString shipped = shippedFile(relative);
+    return QFileInfo::exists(shipped) ? shipped : path;
 }
 
 std::optional<QString> SettingsFile::lookUp(const QString& section, const QString& key) const
@@ -279,12 +310,14 @@ QString SettingsFile::defaultOf(const SettingKey& key) const
 {
     if (!key.defaultInAppFolder)
         return key.defaultValue;
-    return QDir(folder()).filePath(key.defaultValue);
+    return shippedFile(key.defaultValue);
 }
 
 QString SettingsFile::readText(const SettingKey& key) const
 {
-    return readText(key.section, key.key, defaultOf(key));
+    const QString text = readText(key.section, key.key, defaultOf(key));
+    // Earlier versions saved the default built on the data folder, where nothing ships.
+    return key.defaultInAppFolder ? shippedInstead(text) : text;
 }
 
 int SettingsFile::readNumber(const SettingKey& key) const

@@ -40,14 +40,28 @@ public:
 // before it returns, so the other program reads what was written before a notice. Both
 // programs write it: each read-modify-write holds a lock file beside it, so neither loses the
 // other's keys. An absent file reads as defaults; one that cannot be read throws.
+//
+// What ships (the default music, its folder) lies in the programs' folder, which is the file's
+// own folder only when the programs run portable: installed, config.ini is the user's.
 class SettingsFile
 {
 public:
-    explicit SettingsFile(const QString& path) : m_path(path) {}
+    // Portable: the programs' folder is the file's own.
+    explicit SettingsFile(const QString& path);
+    SettingsFile(const QString& path, const QString& programFolder);
 
     QString path() const { return m_path; }
-    // The folder of the file: the programs' own folder for config.ini.
+    // The folder of the file: the user's data folder, or the programs' folder when portable.
     QString folder() const;
+    // Where the files that ship with the programs lie.
+    QString programFolder() const { return m_programFolder; }
+
+    // A file that ships, by its path relative to the programs' folder.
+    QString shippedFile(const QString& relativePath) const;
+    // A path that names something shipped as if it lay in the data folder (the defaults once
+    // were made that way), and is not there: the same file in the programs' folder. Any other
+    // path is returned as it is.
+    QString shippedInstead(const QString& path) const;
 
     // The stored text when the key is present, even when it is empty.
     QString readText(const QString& section, const QString& key, const QString& fallback) const;
@@ -77,4 +91,5 @@ private:
     QString defaultOf(const SettingKey& key) const;
 
     QString m_path;
+    QString m_programFolder;
 };

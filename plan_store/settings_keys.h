@@ -3,7 +3,7 @@
 #include <QString>
 
 // Every section, key and default of config.ini. A default that names a file or folder is
-// relative to the programs' folder.
+// relative to the programs' folder, never to the folder of config.ini (SettingsFile).
 struct SettingKey
 {
     QString section;
@@ -44,6 +44,9 @@ inline const SettingKey kCountdownHours{QStringLiteral("DaoJiShi"), QStringLiter
 inline const SettingKey kCountdownMinutes{QStringLiteral("DaoJiShi"), QStringLiteral("Fen"), QStringLiteral("0")};
 inline const SettingKey kCountdownSeconds{QStringLiteral("DaoJiShi"), QStringLiteral("Miao"), QStringLiteral("0")};
 inline const SettingKey kCountdownFolder{QStringLiteral("DaoJiShi"), QStringLiteral("Folder"), QStringLiteral("sound"), true};
+
+// Not a key: what the reminder window plays when a plan's music cannot be played.
+inline const QString kFallbackMusic = QStringLiteral("sound/爱的纪念.mp3");
 
 // Section Workday has one key per weekday name (星期一 … 星期日); "1" marks a work day.
 inline SettingKey workday(const QString& weekdayName)

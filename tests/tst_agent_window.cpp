@@ -3,11 +3,13 @@
 #include "agent_window.h"
 #include "plan_scheduler.h"
 #include "plan_table.h"
+#include "reminder_window.h"
 #include "settings_keys.h"
 #include "test_support.h"
 #include "balloon.h"
 #include "time_announcer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -54,6 +56,64 @@ private slots:
         QVERIFY(!window.start(m_actions));
         QCOMPARE(window.messageBox().shownTexts(), QStringList{QStringLiteral("无法打开数据库！")});
         QVERIFY(!QFile::exists(tablePath()));
+    }
+
+    // Portable: one folder. Installed: config.ini and data.tdb in the user's data folder, the
+    // music in the programs' folder.
+    void startFindsItsFilesAndWritesNothing_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("portable") << false;
+        QTest::newRow("installed") << true;
+    }
+
+    void startFindsItsFilesAndWritesNothing()
+    {
+        QFETCH(bool, installed);
+        QDir program(m_dir.filePath(QStringLiteral("program")));
+        const QDir data(installed ? m_dir.filePath(QStringLiteral("data")) : program.path());
+        QVERIFY(program.mkpath(QStringLiteral("sound")));
+        QVERIFY(data.mkpath(QStringLiteral(".")));
+        QFile shipped(program.filePath(SettingKeys::kFallbackMusic));
+        QVERIFY(shipped.open(QIODevice::WriteOnly));
+        createPlanTableFile(data.filePath(QStringLiteral("data.tdb")));
+        PlanTable(data.filePath(QStringLiteral("data.tdb"))).append(makeRecord(kReminder, kDaily, "9:00:00"));
+
+        AgentWindow window(program.path(), data.path(), m_clock);
+        QVERIFY(window.start(m_actions));
+        QVERIFY(window.scheduler()->isArmed(PlanKind::Reminder));
+        QVERIFY(window.desktopClock()); // shown by default: read, not written back
+        QVERIFY(!QFile::exists(data.filePath(QStringLiteral("config.ini"))));
+        QVERIFY(!QFile::exists(program.filePath(QStringLiteral("config.ini"))));
+        QVERIFY(window.messageBox().shownTexts().isEmpty());
+
+        // The reminder window rings with the agent's settings, as the program wires it.
+        FakeSoundPlayer music;
+        music.unplayable << QStringLiteral("/gone.mp3");
+        if (installed)
+            music.unplayable << data.filePath(SettingKeys::kFallbackMusic); // nothing ships there
+        ReminderWindow reminder(music, window.settings(), [] { return -1; }, QString());
+        reminder.showReminder(QStringLiteral("/gone.mp3"), QStringLiteral("提醒"), std::nullopt);
+        QCOMPARE(music.played, QStringList{program.filePath(SettingKeys::kFallbackMusic)});
+
+        // The tray item is the user's choice, and is kept.
+        window.N13Click();
+        QCOMPARE(SettingsFile(data.filePath(QStringLiteral("config.ini"))).readText(SettingKeys::kShowClock),
+                 QStringLiteral("0"));
+        QDir(m_dir.filePath(QStringLiteral("data"))).removeRecursively();
+        program.removeRecursively();
+    }
+
+    // The programs could not save a thing there: said so, apart from a missing table.
+    void unusableDataFolderIsReportedAndStartFails()
+    {
+        const QString gone = m_dir.filePath(QStringLiteral("never made"));
+        AgentWindow window(m_dir.path(), gone, m_clock);
+        window.messageBox().setNextAnswer(QMessageBox::Ok);
+        QVERIFY(!window.start(m_actions));
+        QCOMPARE(window.messageBox().shownTexts(),
+                 QStringList{QStringLiteral("无法创建数据文件夹 %1，计划和设置无法保存。请检查其上级文件夹的权限。").arg(gone)});
+        QVERIFY(!QFile::exists(gone));
     }
 
     void startReadsSettingsAndArmsKindsPresent()

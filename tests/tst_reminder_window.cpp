@@ -8,6 +8,7 @@
 #include "time_texts.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -90,11 +91,48 @@ private slots:
         QCOMPARE(m_window->supervisor().countdown(), 300);
     }
 
-    void unplayableMusicFallsBackToTheDefault()
+    // Portable, config.ini lies beside the programs; installed, the music ships in the
+    // programs' folder and config.ini is in the user's data folder.
+    void missingMusicFallsBackToTheShippedMusic_data()
     {
-        m_music.unplayable << QStringLiteral("/gone.mp3");
-        m_window->showReminder(QStringLiteral("/gone.mp3"), QStringLiteral("提醒"), std::nullopt);
-        QCOMPARE(m_music.played, QStringList{QDir(m_dir.path()).filePath(QStringLiteral("sound/爱的纪念.mp3"))});
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("music"); // relative: in the data folder
+        QTest::addColumn<QString>("played"); // in the programs' folder
+        for (const bool installed : {false, true}) {
+            const char* layout = installed ? "installed" : "portable";
+            QTest::addRow("%s, a file that is gone", layout)
+                << installed << QStringLiteral("/gone.mp3") << QStringLiteral("sound/爱的纪念.mp3");
+            QTest::addRow("%s, the countdown's default as saved on the data folder", layout)
+                << installed << QStringLiteral("sound/爱的纪念.wma") << QStringLiteral("sound/爱的纪念.wma");
+        }
+    }
+
+    void missingMusicFallsBackToTheShippedMusic()
+    {
+        QFETCH(bool, installed);
+        QFETCH(QString, music);
+        QFETCH(QString, played);
+        const QString program = m_dir.filePath(QStringLiteral("program"));
+        const QString data = installed ? m_dir.filePath(QStringLiteral("data")) : program;
+        QVERIFY(QDir().mkpath(QDir(program).filePath(QStringLiteral("sound"))));
+        QVERIFY(QDir().mkpath(data));
+        for (const QString& name : {QStringLiteral("sound/爱的纪念.mp3"), QStringLiteral("sound/爱的纪念.wma")}) {
+            QFile shipped(QDir(program).filePath(name));
+            QVERIFY(shipped.open(QIODevice::WriteOnly));
+        }
+        m_window.reset();
+        m_settings = std::make_unique<SettingsFile>(QDir(data).filePath(QStringLiteral("config.ini")), program);
+        m_window = std::make_unique<ReminderWindow>(m_music, *m_settings, [] { return -1; },
+                                                    QStringLiteral(YUESHI_PAGE_PROGRAM));
+        const QString path = QDir(data).filePath(music);
+        // As the real player: what is not there cannot be played.
+        for (const QString& candidate : {path, QDir(data).filePath(QStringLiteral("sound/爱的纪念.mp3"))}) {
+            if (!QFileInfo::exists(candidate))
+                m_music.unplayable << candidate;
+        }
+
+        m_window->showReminder(path, QStringLiteral("提醒"), std::nullopt);
+        QCOMPARE(m_music.played, QStringList{QDir(program).filePath(played)});
     }
 
     void eachReminderSetsItsOwnCaption_data()

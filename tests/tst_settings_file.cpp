@@ -122,6 +122,86 @@ private slots:
         QCOMPARE(readRaw(), QByteArray("[config]\nNaoLingJianGe=-1\n"));
     }
 
+    // Portable, config.ini lies beside the programs; installed, in the user's data folder while
+    // the music ships in the programs' folder. Each row: a key whose default names a shipped
+    // file or folder (or the reminder window's fallback music), and what an earlier version
+    // saved for it, built on the data folder.
+    void shippedDefaultsLieInTheProgramsFolder_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("key"); // empty: the fallback music
+        QTest::addColumn<QString>("shipped");
+        QTest::addColumn<QString>("savedBefore");
+        const struct
+        {
+            const SettingKey* key;
+            QString shipped;
+            QString savedBefore;
+        } entries[] = {
+            {&SettingKeys::kAlarmMusic, QStringLiteral("sound/爱的纪念.mp3"), QStringLiteral("sound/爱的纪念.mp3")},
+            {&SettingKeys::kAlarmFolder, QStringLiteral("sound"), QStringLiteral("sound/")},
+            {&SettingKeys::kCountdownMusic, QStringLiteral("sound/爱的纪念.wma"), QStringLiteral("sound/爱的纪念.wma")},
+            {&SettingKeys::kCountdownFolder, QStringLiteral("sound"), QStringLiteral("sound/")},
+            {nullptr, SettingKeys::kFallbackMusic, SettingKeys::kFallbackMusic},
+        };
+        for (const bool installed : {false, true}) {
+            for (const auto& entry : entries) {
+                const QString key = entry.key ? entry.key->section + QLatin1Char('/') + entry.key->key : QString();
+                QTest::addRow("%s, %s", installed ? "installed" : "portable",
+                              key.isEmpty() ? "fallback music" : qPrintable(key))
+                    << installed << key << entry.shipped << entry.savedBefore;
+            }
+        }
+    }
+
+    void shippedDefaultsLieInTheProgramsFolder()
+    {
+        QFETCH(bool, installed);
+        QFETCH(QString, key);
+        QFETCH(QString, shipped);
+        QFETCH(QString, savedBefore);
+        QTemporaryDir dir;
+        const QString program = dir.filePath(QStringLiteral("program"));
+        const QString data = installed ? dir.filePath(QStringLiteral("data")) : program;
+        QVERIFY(QDir().mkpath(QDir(program).filePath(QStringLiteral("sound"))));
+        QVERIFY(QDir().mkpath(data));
+        for (const QString& name : {QStringLiteral("sound/爱的纪念.mp3"), QStringLiteral("sound/爱的纪念.wma")}) {
+            QFile music(QDir(program).filePath(name));
+            QVERIFY(music.open(QIODevice::WriteOnly));
+        }
+        SettingsFile settings(QDir(data).filePath(QStringLiteral("config.ini")), program);
+        const SettingKey* settingKey = nullptr;
+        for (const SettingKey* candidate : {&SettingKeys::kAlarmMusic, &SettingKeys::kAlarmFolder,
+                                            &SettingKeys::kCountdownMusic, &SettingKeys::kCountdownFolder}) {
+            if (candidate->section + QLatin1Char('/') + candidate->key == key)
+                settingKey = candidate;
+        }
+        // What the key reads, or the music the reminder window plays for a row that names value.
+        const auto resolve = [&](const QString& value) {
+            if (!settingKey)
+                return value.isEmpty() ? settings.shippedFile(SettingKeys::kFallbackMusic)
+                                       : settings.shippedInstead(value);
+            if (!value.isEmpty())
+                settings.writeText(*settingKey, value);
+            return settings.readText(*settingKey);
+        };
+
+        QCOMPARE(resolve(QString()), QDir(program).filePath(shipped));
+        // Saved on the data folder by an earlier version: where nothing ships, once installed.
+        QCOMPARE(resolve(QDir(data).filePath(savedBefore)), QDir(program).filePath(savedBefore));
+        // The user's own choices stay as they are, found or not.
+        QCOMPARE(resolve(QStringLiteral("/gone/爱的纪念.mp3")), QStringLiteral("/gone/爱的纪念.mp3"));
+        QCOMPARE(resolve(QDir(data).filePath(QStringLiteral("sound/自己的.mp3"))),
+                 QDir(data).filePath(QStringLiteral("sound/自己的.mp3")));
+        QVERIFY(QDir().mkpath(QDir(data).filePath(QStringLiteral("sound"))));
+        {
+            QFile own(QDir(data).filePath(shipped));
+            if (!own.exists())
+                QVERIFY(own.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(resolve(QDir(data).filePath(savedBefore)), QDir(data).filePath(savedBefore));
+    }
+
     void chineseIsStoredAsGb18030()
     {
         SettingsFile settings(iniPath());

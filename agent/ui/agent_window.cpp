@@ -31,7 +31,7 @@ AgentWindow::AgentWindow(const QString& programFolder, const Clock& clock, QWidg
 AgentWindow::AgentWindow(const QString& programFolder, const QString& dataFolder,
                          const Clock& clock, QWidget* parent)
     : QWidget(parent), m_programFolder(programFolder), m_dataFolder(dataFolder), m_clock(clock),
-      m_messageBox(this), m_settings(QDir(dataFolder).filePath(DataLocation::kSettingsFileName)),
+      m_messageBox(this), m_settings(QDir(dataFolder).filePath(DataLocation::kSettingsFileName), programFolder),
       m_updateCheck(m_settings, clock, programFolder, dataFolder)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -56,12 +56,17 @@ AgentWindow::~AgentWindow() = default;
 
 bool AgentWindow::start(PlanActions& actions)
 {
+    if (const QString problem = DataLocation::writeProblem(m_dataFolder); !problem.isEmpty()) {
+        m_messageBox.showError(problem);
+        return false;
+    }
     readSettings();
     registerHotKeys();
     m_tray.icon().show();
     try {
+        // Only read: a start writes nothing to config.ini, which may well be read-only.
         if (m_settings.readFlag(SettingKeys::kShowClock))
-            showClock();
+            showClock(false);
     } catch (const SettingsError& error) {
         m_messageBox.showError(error.message());
     }
@@ -286,16 +291,17 @@ void AgentWindow::N13Click()
     if (m_desktopClock)
         hideClock();
     else
-        showClock();
+        showClock(true);
 }
 
-void AgentWindow::showClock()
+void AgentWindow::showClock(bool remember)
 {
     m_desktopClock = new DesktopClock(m_clock, m_settings, this);
     connect(m_desktopClock, &DesktopClock::hideRequested, this, &AgentWindow::hideClock);
     m_desktopClock->showAtStoredPosition();
     m_tray.clock->setText(TrayMenu::kHideClock);
-    m_settings.writeFlag(SettingKeys::kShowClock, true);
+    if (remember)
+        m_settings.writeFlag(SettingKeys::kShowClock, true);
 }
 
 void AgentWindow::hideClock()

@@ -95,7 +95,8 @@ private:
     // The system's time zone changed: every moment planned in local time is planned again.
     void timeZoneChanged();
     QString configProgramPath() const;
-    void showClock();
+    // remember: write it to config.ini, as the tray item does; a start only reads it.
+    void showClock(bool remember);
     void hideClock();
     void openMakerPage(const QString& path);
     void openInFolder(const QString& fileName);

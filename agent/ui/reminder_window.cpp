@@ -21,7 +21,6 @@
 
 namespace {
 
-const QString kDefaultMusic = QStringLiteral("sound/爱的纪念.mp3");
 const QString kPagePath = QStringLiteral("/tj/mss200.html?6.4.1");
 const QColor kBackground(239, 235, 231);
 const QColor kAccent(229, 94, 35);
@@ -67,7 +66,7 @@ ReminderWindow::ReminderWindow(SoundPlayer& music, const SettingsFile& settings,
                           Qt::WindowTitleHint),
       m_music(music), m_settings(settings),
       m_supervisor(new RingSupervisor(music, std::move(ringInterval),
-                                      QDir(settings.folder()).filePath(kDefaultMusic), this)),
+                                      settings.shippedFile(SettingKeys::kFallbackMusic), this)),
       m_pageProgram(std::move(pageProgram))
 {
     setObjectName(QStringLiteral("Form2"));
@@ -148,7 +147,7 @@ void ReminderWindow::showReminder(const QString& musicPath, const QString& text,
 
 void ReminderWindow::playAlarm()
 {
-    m_supervisor->setMusicPath(m_musicPath->text());
+    m_supervisor->setMusicPath(m_settings.shippedInstead(m_musicPath->text()));
     m_supervisor->playAlarm();
 }
 

@@ -6,8 +6,14 @@
 #include <QFile>
 #include <QTimer>
 
-ConfigWindowFixture::ConfigWindowFixture(const QDateTime& now) : clock(now)
+ConfigWindowFixture::ConfigWindowFixture(const QDateTime& now, FolderLayout layout)
+    : clock(now), m_dataFolder(layout == FolderLayout::Installed ? m_ownDataFolder.path() : m_dir.path())
 {
+    QVERIFY(QDir(folder()).mkpath(QStringLiteral("sound")));
+    for (const QString& name : {QStringLiteral("sound/爱的纪念.mp3"), QStringLiteral("sound/爱的纪念.wma")}) {
+        QFile shipped(QDir(folder()).filePath(name));
+        QVERIFY(shipped.open(QIODevice::WriteOnly));
+    }
     createPlanTableFile(tablePath());
     m_table = std::make_unique<PlanTable>(tablePath());
     m_listener = std::make_unique<OrgYueshiNoticesInterface>(QString(), Bus::kNoticesPath,
@@ -34,13 +40,13 @@ ConfigWindowFixture::~ConfigWindowFixture() = default;
 
 QByteArray ConfigWindowFixture::settingsBytes() const
 {
-    QFile file(m_dir.filePath(QStringLiteral("config.ini")));
+    QFile file(QDir(m_dataFolder).filePath(QStringLiteral("config.ini")));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void ConfigWindowFixture::create()
 {
-    m_window = std::make_unique<MainWindow>(folder(), clock, preview);
+    m_window = std::make_unique<MainWindow>(folder(), m_dataFolder, clock, preview);
     m_window->setGuideSound(guide);
 }
 

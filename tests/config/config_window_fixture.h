@@ -9,6 +9,7 @@
 #include "settings_file.h"
 #include "test_support.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,17 +37,27 @@ public:
     QStringList calls;
 };
 
+// Portable: data.tdb and config.ini beside the programs. Installed: in a data folder of their
+// own, while the shipped music stays in the programs' folder.
+enum class FolderLayout { Portable, Installed };
+Q_DECLARE_METATYPE(FolderLayout)
+
 // A main window on a fresh program folder: its own data.tdb and config.ini, a clock that
 // stands still, and the notices it sends, heard on the session bus.
 class ConfigWindowFixture
 {
 public:
-    explicit ConfigWindowFixture(const QDateTime& now);
+    explicit ConfigWindowFixture(const QDateTime& now, FolderLayout layout = FolderLayout::Portable);
     ~ConfigWindowFixture();
 
+    // The programs' folder, with the shipped music in sound/.
     QString folder() const { return m_dir.path(); }
-    QString tablePath() const { return m_dir.filePath(QStringLiteral("data.tdb")); }
-    SettingsFile settings() const { return SettingsFile(m_dir.filePath(QStringLiteral("config.ini"))); }
+    QString dataFolder() const { return m_dataFolder; }
+    QString tablePath() const { return QDir(m_dataFolder).filePath(QStringLiteral("data.tdb")); }
+    SettingsFile settings() const
+    {
+        return SettingsFile(QDir(m_dataFolder).filePath(QStringLiteral("config.ini")), folder());
+    }
     PlanTable& table() { return *m_table; }
     QByteArray settingsBytes() const;
 
@@ -80,6 +91,8 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_ownDataFolder;
+    QString m_dataFolder;
     std::unique_ptr<PlanTable> m_table;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<OrgYueshiNoticesInterface> m_listener;

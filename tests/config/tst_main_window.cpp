@@ -25,9 +25,27 @@ class TestMainWindow : public QObject
     const QDateTime m_now{QDate(2011, 1, 31), QTime(23, 59, 57)};
 
 private slots:
+    void startUpPresetsPanelsAndEditors_data()
+    {
+        QTest::addColumn<FolderLayout>("layout");
+        QTest::addColumn<bool>("savedOnDataFolder");
+        QTest::newRow("portable") << FolderLayout::Portable << false;
+        QTest::newRow("portable, music saved before") << FolderLayout::Portable << true;
+        QTest::newRow("installed") << FolderLayout::Installed << false;
+        // An earlier version built the default music on the data folder, where nothing ships.
+        QTest::newRow("installed, music saved on the data folder before") << FolderLayout::Installed << true;
+    }
+
     void startUpPresetsPanelsAndEditors()
     {
-        ConfigWindowFixture f(m_now);
+        QFETCH(FolderLayout, layout);
+        QFETCH(bool, savedOnDataFolder);
+        ConfigWindowFixture f(m_now, layout);
+        if (savedOnDataFolder) {
+            const QDir data(f.dataFolder());
+            f.settings().writeText(SettingKeys::kAlarmMusic, data.filePath(QStringLiteral("sound/爱的纪念.mp3")));
+            f.settings().writeText(SettingKeys::kCountdownMusic, data.filePath(QStringLiteral("sound/爱的纪念.wma")));
+        }
         f.settings().writeText(SettingKeys::kAlarmText, QString()); // present but empty
         f.settings().writeText(SettingKeys::kShutdownDelay, QStringLiteral("45"));
         f.settings().writeText(SettingKeys::kCountdownHours, QStringLiteral("2"));
@@ -89,6 +107,22 @@ private slots:
         QFile check(f.tablePath());
         QVERIFY(check.open(QIODevice::ReadOnly));
         QCOMPARE(check.readAll(), QByteArray("not a plan table"));
+    }
+
+    // Told apart from a missing table: the folder where plans and settings go is not there.
+    void unusableDataFolderEndsTheProgram()
+    {
+        ConfigWindowFixture f(m_now, FolderLayout::Installed);
+        QVERIFY(QDir(f.dataFolder()).removeRecursively());
+        f.create();
+        f.messages().setNextAnswer(QMessageBox::Ok);
+        QVERIFY(!f.open());
+        using Shown = ConfigMessageBox::Shown;
+        QCOMPARE(f.messages().shown(),
+                 (QList<Shown>{{ConfigMessageBox::Kind::Plain, QStringLiteral("程序终止"),
+                                QStringLiteral("无法创建数据文件夹 %1，计划和设置无法保存。请检查其上级文件夹的权限。")
+                                    .arg(f.dataFolder())}}));
+        QVERIFY(!QFileInfo::exists(f.dataFolder())); // not even the day of first use was written
     }
 
     void startUpListsCountsAndKeepsWhatItCannotRead()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The package as a user gets it: built, validated, installed with apt-get, the installed agent
-# run by an ordinary account firing a plan from ~/.local/share/yueshi, then removed with the
-# user's data left in place. Needs root (CI runs as root); skipped otherwise. Safe to re-run:
+# The package as a user gets it: built, validated, installed with apt-get, the installed
+# programs run by an ordinary account (a plan fired from ~/.local/share/yueshi, a reminder with
+# missing music heard at the sound server, the configuration window shown), then removed with
+# the user's data left in place. Needs root (CI runs as root); skipped otherwise. Safe to re-run:
 # a package or test account left by an earlier run is removed first.
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -71,10 +72,12 @@ echo fired >> "$HOME/fired.txt"
 SCRIPT
 chmod 755 "$home/fired.sh"
 cp "$(dirname "$0")/installed_agent_session.sh" "$home/session.sh"
+cp "$(dirname "$0")/../../tools/with-sound-server.sh" "$home/with-sound-server.sh"
 chown -R "$user:" "$home"
 runuser -u "$user" -- env -i HOME="$home" USER="$user" PATH=/usr/bin:/bin TZ="${TZ:-Asia/Shanghai}" \
-  LANG=C.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- bash "$home/session.sh" \
-  || fail "the installed agent did not fire the plan"
+  LANG=C.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- \
+  bash "$home/with-sound-server.sh" bash "$home/session.sh" \
+  || fail "the installed programs did not work for an ordinary account"
 
 data=$home/.local/share/yueshi
 [ ! -e /usr/lib/yueshi/config.ini ] || fail "the agent wrote beside the installed programs"
