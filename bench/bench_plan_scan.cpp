@@ -90,7 +90,8 @@ void fill(const QString& path, int rows)
         insert.prepare(QStringLiteral(
             R"(INSERT INTO myproject ("类型", "星期", "日期", "时间", "路径", "内容", "备注") VALUES (?, ?, ?, ?, ?, ?, ?))"));
         for (int i = 0; i < rows; ++i) {
-            const QTime time = i % 5 == 4 ? sharedSecond(random) : QTime(0, 0).addSecs(random.bounded(20 * 3600));
+            const QTime time =
+                i % 5 == 4 ? sharedSecond(random) : QTime(0, 0).addSecs(random.bounded(20 * 3600));
             const QString kind = kinds[i % kinds.size()];
             const int shape = kind == kCountdown ? 0 : i % 3;
             insert.addBindValue(kind);

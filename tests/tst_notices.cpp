@@ -63,7 +63,8 @@ private slots:
 
         // Unknown names pass by: a known notice sent after one on the same connection comes
         // next, so nothing the unknown one caused can still be on its way.
-        QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
+        QDBusConnection other =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
         for (const QString& name : {QStringLiteral("别的"), QStringLiteral("刷新")}) {
             QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/yueshi/Notices"),
                                                              QStringLiteral("org.yueshi.Notices"),
@@ -101,10 +102,11 @@ private slots:
         QTemporaryDir later;
         QFile sentinel(later.filePath(QStringLiteral("yueshi_jk")));
         QVERIFY(sentinel.open(QIODevice::WriteOnly));
-        sentinel.write(QStringLiteral("#!/bin/sh\nwhile pgrep -f '%1' >/dev/null; do sleep 0.01; done\n"
-                                      "echo later >> '%2'\n")
-                           .arg(script.fileName(), marks)
-                           .toUtf8());
+        sentinel.write(
+            QStringLiteral("#!/bin/sh\nwhile pgrep -f '%1' >/dev/null; do sleep 0.01; done\n"
+                           "echo later >> '%2'\n")
+                .arg(script.fileName(), marks)
+                .toUtf8());
         sentinel.close();
         sentinel.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ensureAgent(later.path());

@@ -12,7 +12,7 @@ namespace {
 // The real channel, counting the sounds asked of it: each second of ringing tries again.
 class CountingPlayer final : public SoundPlayer
 {
-public:
+  public:
     bool open(const QString& path) override
     {
         ++opens;
@@ -26,7 +26,7 @@ public:
 
     int opens = 0;
 
-private:
+  private:
     AudioChannel m_channel;
 };
 

@@ -33,7 +33,8 @@ ConfigWindowFixture::ConfigWindowFixture(const QDateTime& now) : clock(now)
 ConfigWindowFixture::~ConfigWindowFixture()
 {
     if (m_drivenBoxes > 0)
-        m_faults << QStringLiteral("%1 message box(es) the test waited for never showed").arg(m_drivenBoxes);
+        m_faults << QStringLiteral("%1 message box(es) the test waited for never showed")
+                        .arg(m_drivenBoxes);
     if (m_faults.isEmpty())
         return;
     // Runs as the test function returns, so the faults count against it.
@@ -90,7 +91,8 @@ QStringList ConfigWindowFixture::notices()
     signal << marker;
     QDBusConnection::sessionBus().send(signal);
     if (!QTest::qWaitFor([this, &marker] { return m_notices.contains(marker); }, 10000))
-        m_faults << QStringLiteral("the marker notice did not come back: the notices heard are not all that were sent");
+        m_faults << QStringLiteral(
+            "the marker notice did not come back: the notices heard are not all that were sent");
     QStringList heard = m_notices;
     m_notices.clear();
     heard.removeAll(marker);
