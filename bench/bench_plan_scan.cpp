@@ -1,5 +1,7 @@
 // The cost of one tick of the plan scan, per kind of second, with every plan kind armed, at
-// 10,000 and 100,000 rows (the rest of the table spread over 0:00–19:59, none of them due):
+// 10,000 and 100,000 rows. Four fifths of the table are spread over 0:00–19:59; the last fifth
+// shares the measured seconds that name rows, so that each of them reads its own rows beside
+// about 12 (10,000) or 125 (100,000) of other dates, weekdays or days of the month, none due:
 // - a second that no row names (the wake-up that the scheduler's sleep should skip);
 // - a second with rows at its time, none due (the index lookup and the matching);
 // - several kinds due at once (repeating reminder, launch and shutdown rows);
@@ -57,11 +59,21 @@ struct CaseInfo
 
 constexpr std::array<CaseInfo, kCases> kCaseInfo{{
     {"a second no row names", "<0.2", 0},
-    {"6 rows at the second, none due", "<1", 0},
+    {"rows at the second, none due", "<1", 0},
     {"reminder, launch and shutdown rows due at once (5, repeating)", "<20", 5},
     {"6 work-day rows due, each reading config.ini", "<20", 6},
     {"4 one-off rows due, one of each kind, deleted", "<20", 4},
 }};
+
+// A measured second that names rows of its own.
+QTime sharedSecond(QRandomGenerator& random)
+{
+    for (;;) {
+        const int k = 1 + int(random.bounded(kRounds * kCases));
+        if (k % kCases != Empty)
+            return kFirstTick.addSecs(k);
+    }
+}
 
 // Rows that are never due on kDay: another date, another weekday, another day of the month.
 void fill(const QString& path, int rows)
@@ -78,7 +90,8 @@ void fill(const QString& path, int rows)
         insert.prepare(QStringLiteral(
             R"(INSERT INTO myproject ("类型", "星期", "日期", "时间", "路径", "内容", "备注") VALUES (?, ?, ?, ?, ?, ?, ?))"));
         for (int i = 0; i < rows; ++i) {
-            const QTime time = QTime(0, 0).addSecs(random.bounded(20 * 3600));
+            const QTime time =
+                i % 5 == 4 ? sharedSecond(random) : QTime(0, 0).addSecs(random.bounded(20 * 3600));
             const QString kind = kinds[i % kinds.size()];
             const int shape = kind == kCountdown ? 0 : i % 3;
             insert.addBindValue(kind);

@@ -1,5 +1,7 @@
 """Start-up of yueshi with 1,000 plans: from process start to the main window mapped on the
-X server, measured from outside. Fails when the window does not show within 10 s.
+X server, measured from outside. Fails when the window does not show within 10 s, or when a last,
+unmeasured start (read through the accessibility bus, as screen readers do) does not list the
+1,000 plans.
 Run under Xvfb and a session bus:
     xvfb-run -a dbus-run-session -- /usr/bin/python3 bench/config_startup.py build/dist"""
 
@@ -21,9 +23,73 @@ kinds = ["('提醒', '无', '无', '7:00:00', '/m/a.mp3', '起床', '每天')",
          "('关机', '无', '无', '23:00:00', '无', '30', '每天')",
          "('程序', '无', '无', '9:00:00', '/bin/true', '无', '每天')",
          "('倒计时', '无', '2099-1-1', '9:00:00', '/m/c.wma', '收菜', '无')"]
-values = ",".join(kinds[i % 4] for i in range(1000))
+PLANS_PER_KIND = 250
+values = ",".join(kinds[i % 4] for i in range(len(kinds) * PLANS_PER_KIND))
 subprocess.run(["sqlite3", os.path.join(folder, "data.tdb"),
                 f"INSERT INTO myproject (类型, 星期, 日期, 时间, 路径, 内容, 备注) VALUES {values};"], check=True)
+
+LISTS = ("ListView", "ListView_GuanJi", "ListView_DaKai", "ListView_Dao")
+
+
+def wait_until_owned(name):
+    deadline = time.monotonic() + GIVE_UP_S
+    while time.monotonic() < deadline:
+        reply = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:" + name],
+                               capture_output=True, text=True).stdout
+        if "boolean true" in reply:
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def listed_rows(folder, env):
+    """The rows of the four plan lists of one more start, read through AT-SPI: accessibility
+    is kept out of the measured starts, which it would slow down."""
+    import gi
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi
+
+    launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    program = None
+    try:
+        if not wait_until_owned("org.a11y.Bus"):
+            return 0
+        program = subprocess.Popen([os.path.join(folder, "yueshi")], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL,
+                                   env=dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
+
+        def lists(node, found):
+            try:
+                if node.get_description() in LISTS:
+                    found[node.get_description()] = node
+                    return
+                for i in range(node.get_child_count()):
+                    lists(node.get_child_at_index(i), found)
+            except Exception:
+                pass
+
+        deadline = time.monotonic() + GIVE_UP_S
+        while time.monotonic() < deadline:
+            desktop = Atspi.get_desktop(0)
+            for i in range(desktop.get_child_count()):
+                app = desktop.get_child_at_index(i)
+                if app is None or app.get_name() != "yueshi":
+                    continue
+                found = {}
+                lists(app, found)
+                if len(found) == len(LISTS):
+                    return sum(Atspi.Table.get_n_rows(node) for node in found.values())
+            time.sleep(0.1)
+        return 0
+    finally:
+        if program:
+            program.terminate()
+            program.wait()
+        launcher.terminate()
+        launcher.wait()
+
 
 env = dict(os.environ, QT_QPA_PLATFORM="xcb")
 # The agent is left running, as on a desktop: each start then only launches a second agent that ends.
@@ -51,6 +117,11 @@ try:
             samples.append(elapsed)
         program.terminate()
         program.wait()
+    listed = listed_rows(folder, env)
+    print(f"the lists of a last start show {listed} plans")
+    if listed != len(kinds) * PLANS_PER_KIND:
+        print(f"FAILED: the lists of a start show {listed} plans, not {len(kinds) * PLANS_PER_KIND}")
+        sys.exit(1)
 finally:
     agent.terminate()
     agent.wait()

@@ -2,11 +2,13 @@
 """The reminder window's costs, measured from outside on the real agent:
 - from the start of the due second to the first audible sample at the sound server's monitor,
   and to the window on the X server, for a reminder saved well ahead, as plans are;
-- CPU of the agent while the reminder rings and its spectrum moves;
+- CPU of the agent while the reminder rings and its spectrum moves (both checked: sound heard
+  in every second of that window at the monitor, and the window's bars seen to move);
+- how far ahead of the due second the sound process was started;
 - resident memory before the first reminder and after the window was closed again, and that
   of the sound process, which runs only around sounds.
 Fails (a FAILED line, exit status 1) when the agent did not start, nothing was heard, the
-window was not found or did not close, the sound process ran while nothing was due or did not
+window was not found or did not close, the music or the bars stopped while the CPU was measured, the sound process ran while nothing was due or did not
 end after the reminder: a figure is only printed for what happened.
 Run under an X server, a session bus and a PulseAudio null sink named ci_null, for example:
   xvfb-run -a dbus-run-session -- tools/with-sound-server.sh bench/reminder_ring.py build/dist
@@ -61,6 +63,21 @@ def sound_processes(pid):
                           capture_output=True, text=True).stdout.split()
 
 
+def started_at(pid):
+    """The wall-clock time a process started, to the clock tick."""
+    with open(f"/proc/{pid}/stat") as stat:
+        ticks = int(stat.read().rsplit(")", 1)[1].split()[19])
+    # Counted on the boot clock; /proc/stat's btime is in whole seconds only.
+    since_start = time.clock_gettime(time.CLOCK_BOOTTIME) - ticks / os.sysconf("SC_CLK_TCK")
+    return time.time() - since_start
+
+
+def bars(window):
+    """The pixels of the reminder window's spectrum box (PaintBox1, 169x107 at 24,100)."""
+    return subprocess.run(["import", "-window", window, "-crop", "169x107+24+100", "rgb:-"],
+                          capture_output=True, check=True).stdout
+
+
 def wait_for(condition, seconds):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
@@ -71,13 +88,15 @@ def wait_for(condition, seconds):
 
 
 class Listener:
-    """Listens to the monitor in 5 ms blocks and notes when the first loud sample arrived."""
+    """Listens to the monitor in 5 ms blocks and notes when the first loud sample arrived, and
+    when each loud block did."""
 
     def __init__(self):
         self.armed = threading.Event()
         self.listening = threading.Event()
         self.heard = threading.Event()
         self.first_loud = None
+        self.loud_blocks = []
         self.recorder = subprocess.Popen(["parec", "--device=ci_null.monitor", "--latency-msec=10",
                                           "--format=s16le", "--channels=1", f"--rate={RATE}"],
                                          stdout=subprocess.PIPE)
@@ -94,10 +113,17 @@ class Listener:
             samples = array.array("h", data)
             loud = [i for i, s in enumerate(samples) if abs(s) > 300]
             if loud and self.armed.is_set():
-                # The block arrived after its last sample was heard.
-                self.first_loud = arrived - (len(samples) - loud[0]) / RATE
-                self.heard.set()
-                return
+                self.loud_blocks.append(arrived)
+                if not self.heard.is_set():
+                    # The block arrived after its last sample was heard.
+                    self.first_loud = arrived - (len(samples) - loud[0]) / RATE
+                    self.heard.set()
+
+    def silent_seconds(self, start, end):
+        """The whole seconds from start to end in which no loud block arrived."""
+        blocks = list(self.loud_blocks)
+        return [second for second in range(int(end - start))
+                if not any(start + second <= t < start + second + 1 for t in blocks)]
 
     def stop(self):
         self.recorder.terminate()
@@ -135,7 +161,16 @@ def measure(folder):
                        check=True)
         subprocess.run(["dbus-send", "--session", "--type=signal", "/org/yueshi/Notices",
                         "org.yueshi.Notices.Notice", "string:新建响铃"], check=True)
-        time.sleep(max(0.0, due.timestamp() - time.time() - 1))
+        # The sound process is started ahead of the due second, for it to be ready.
+        helper_start = None
+        while time.time() < due.timestamp() - 1:
+            helpers = sound_processes(agent.pid)
+            if helpers and helper_start is None:
+                helper_start = started_at(int(helpers[0]))
+            time.sleep(0.05)
+        if helper_start is None:
+            raise Failed("no sound process was started ahead of the due second")
+        ahead_s = due.timestamp() - helper_start
         listener.armed.set()
         # Asked as fast as the X server answers, from just before the due second.
         shown_at = None
@@ -154,10 +189,23 @@ def measure(folder):
             raise Failed(f"{len(helpers)} sound processes while ringing, expected one")
         helper_rss, _ = memory_mb(int(helpers[0]))
 
-        # CPU while ringing, with the spectrum animating.
+        # CPU while ringing, with the spectrum animating: the music must be heard throughout,
+        # and the bars, looked at a few times from outside the agent, must move.
+        window = reminder_windows(agent.pid)
+        if not window:
+            raise Failed("the reminder window went away before the CPU was measured")
+        cpu_start = time.time()
         before = cpu_seconds(agent.pid)
-        time.sleep(20)
-        ringing_cpu = (cpu_seconds(agent.pid) - before) / 20 * 100
+        pictures = []
+        for _ in range(5):
+            time.sleep(4)
+            pictures.append(bars(window[0]))
+        ringing_cpu = (cpu_seconds(agent.pid) - before) / (time.time() - cpu_start) * 100
+        silent = listener.silent_seconds(cpu_start, time.time())
+        if silent:
+            raise Failed(f"no music heard in seconds {silent} of the CPU window")
+        if any(a == b for a, b in zip(pictures, pictures[1:])):
+            raise Failed("the spectrum's bars stood still while the CPU was measured")
 
         window = reminder_windows(agent.pid)
         if not window:
@@ -174,7 +222,7 @@ def measure(folder):
             raise Failed(f"the agent ended with status {agent.returncode}")
         closed_rss, closed_anon = memory_mb(agent.pid)
         return (latency_ms, window_ms, ringing_cpu, helper_rss, (idle_rss, idle_anon),
-                (closed_rss, closed_anon))
+                (closed_rss, closed_anon), ahead_s)
     finally:
         listener.stop()
         if agent is not None and agent.poll() is None:
@@ -187,7 +235,7 @@ def main():
     folder = tempfile.mkdtemp(prefix="yueshi_bench_")
     try:
         shutil.copytree(dist, folder, dirs_exist_ok=True)
-        latency_ms, window_ms, ringing_cpu, helper_rss, idle, closed = measure(folder)
+        latency_ms, window_ms, ringing_cpu, helper_rss, idle, closed, ahead_s = measure(folder)
     except Failed as failure:
         print(f"FAILED: {failure}")
         return 1
@@ -202,6 +250,7 @@ def main():
     for figure, unit, goal, value in (
             ("reminder: due second to first audible sample", "ms", "<150", latency_ms),
             ("reminder: due second to the window on the X server", "ms", "<150", window_ms),
+            ("reminder: sound process started ahead of the due second", "s", "-", ahead_s),
             ("the sound process's resident memory while ringing", "MB", "-", helper_rss),
             ("reminder: agent CPU while ringing with the spectrum", "%", "<3", ringing_cpu),
             ("reminder shown, rung and closed: growth of VmRSS over idle", "MB", "<10", growth),

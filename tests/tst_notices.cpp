@@ -1,6 +1,7 @@
 #include "notices.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -60,10 +61,21 @@ private slots:
         QTRY_COMPARE(spy.size(), 1);
         QCOMPARE(spy.at(0).at(0).value<Notice>(), Notice::NewReminder);
 
-        QProcess::execute(QStringLiteral("dbus-send"),
-            {"--session", "--type=signal", "/org/yueshi/Notices", "org.yueshi.Notices.Notice", "string:别的"});
-        QTest::qWait(200);
-        QCOMPARE(spy.size(), 1); // unknown names pass by
+        // Unknown names pass by: a known notice sent after one on the same connection comes
+        // next, so nothing the unknown one caused can still be on its way.
+        QDBusConnection other =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
+        for (const QString& name : {QStringLiteral("别的"), QStringLiteral("刷新")}) {
+            QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/yueshi/Notices"),
+                                                             QStringLiteral("org.yueshi.Notices"),
+                                                             QStringLiteral("Notice"));
+            signal << name;
+            QVERIFY(other.send(signal));
+        }
+        QTRY_VERIFY(spy.size() >= 2);
+        QCOMPARE(spy.at(1).at(0).value<Notice>(), Notice::Refresh);
+        QCOMPARE(spy.size(), 2);
+        QDBusConnection::disconnectFromBus(QStringLiteral("other"));
     }
 
     void ensureAgentStartsOneOnlyWhenNoneRuns()
@@ -82,11 +94,28 @@ private slots:
 
         QVERIFY(claimAgentName()); // now an agent "runs": this process owns its name
         ensureAgent(dir.path());
-        QTest::qWait(300);
-        QFile file(marks);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("started\n"));
+
+        // Then no agent runs again: the stand-in of another folder is started, and marks only
+        // once any stand-in started before it has ended, so a start that should not have been
+        // cannot come after it.
         QVERIFY(QDBusConnection::sessionBus().unregisterService(Bus::kAgentService));
+        QTemporaryDir later;
+        QFile sentinel(later.filePath(QStringLiteral("yueshi_jk")));
+        QVERIFY(sentinel.open(QIODevice::WriteOnly));
+        sentinel.write(
+            QStringLiteral("#!/bin/sh\nwhile pgrep -f '%1' >/dev/null; do sleep 0.01; done\n"
+                           "echo later >> '%2'\n")
+                .arg(script.fileName(), marks)
+                .toUtf8());
+        sentinel.close();
+        sentinel.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ensureAgent(later.path());
+        const auto readMarks = [&marks] {
+            QFile file(marks);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QTRY_VERIFY(readMarks().endsWith("later\n"));
+        QCOMPARE(readMarks(), QByteArray("started\nlater\n"));
     }
 };
 

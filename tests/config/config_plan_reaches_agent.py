@@ -27,7 +27,7 @@ try:
     due = datetime.datetime.strptime(rows[2] + " " + rows[3], "%Y-%m-%d %H:%M:%S")
     check(due > now(), "too slow: the alarm fell due before it was announced")
 
-    check_deleted_in_its_second(folder, "1", due, "the one-off alarm")
+    check_deleted_not_before(folder, "1", due, "the one-off alarm")
     atspi_press(ok)  # left open until the alarm had rung
     check(program.poll() is None, "yueshi ended")
 finally:

@@ -22,21 +22,34 @@ ConfigWindowFixture::ConfigWindowFixture(const QDateTime& now, FolderLayout layo
                      [this](const QString& name) { m_notices << name; });
 
     // A message box no answer was queued for would wait for a click forever: close it, and
-    // let the test fail on what it expected to be shown.
+    // fail the test, which did not expect it.
     m_watchdog = std::make_unique<QTimer>();
     m_watchdog->setInterval(50);
     QObject::connect(m_watchdog.get(), &QTimer::timeout, m_watchdog.get(), [this] {
         if (m_drivenBoxes > 0)
             return;
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            qWarning("unanswered message box: %s", qPrintable(box->text()));
+            m_faults << QStringLiteral("unexpected message box: ") + box->text();
             box->reject();
         }
     });
     m_watchdog->start();
 }
 
-ConfigWindowFixture::~ConfigWindowFixture() = default;
+ConfigWindowFixture::~ConfigWindowFixture()
+{
+    if (m_drivenBoxes > 0)
+        m_faults << QStringLiteral("%1 message box(es) the test waited for never showed")
+                        .arg(m_drivenBoxes);
+    if (m_faults.isEmpty())
+        return;
+    // Runs as the test function returns, so the faults count against it.
+    const QString faults = m_faults.join(QStringLiteral("; "));
+    if (QTest::currentTestFailed())
+        qWarning("%s", qPrintable(faults));
+    else
+        QTest::qFail(qPrintable(faults), __FILE__, __LINE__);
+}
 
 QByteArray ConfigWindowFixture::settingsBytes() const
 {
@@ -84,7 +97,8 @@ QStringList ConfigWindowFixture::notices()
     signal << marker;
     QDBusConnection::sessionBus().send(signal);
     if (!QTest::qWaitFor([this, &marker] { return m_notices.contains(marker); }, 10000))
-        qWarning("the marker notice did not come back");
+        m_faults << QStringLiteral(
+            "the marker notice did not come back: the notices heard are not all that were sent");
     QStringList heard = m_notices;
     m_notices.clear();
     heard.removeAll(marker);

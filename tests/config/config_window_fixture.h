@@ -99,6 +99,7 @@ private:
     std::unique_ptr<QTimer> m_watchdog;
     int m_drivenBoxes = 0; // boxes a test acts on: the watchdog leaves them open
     QStringList m_notices;
+    QStringList m_faults; // fail the test when the fixture goes, whatever it checked
 };
 
 ConfigApplication& configApp();

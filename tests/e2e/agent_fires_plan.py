@@ -19,7 +19,7 @@ try:
                 f"('提醒', '无', '无', '{time_text(later)}', '/music/a.mp3', '每天的', '每天');")
     send_notice("新建响铃")
 
-    check_deleted_in_its_second(folder, "备注='一次'", due, "the one-off reminder row")
+    check_deleted_not_before(folder, "备注='一次'", due, "the one-off reminder row")
     check(sql(folder, "SELECT 内容, 备注 FROM myproject").strip() == "每天的|每天",
           "the recurring row should stay")
 

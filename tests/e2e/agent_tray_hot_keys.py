@@ -71,21 +71,26 @@ try:
         out.write("[HotKey]\nYinCang=0x4073\n")
     send_notice("重新设置")
     time.sleep(1)  # the notice is handled before the next key event, but after the write
-    key("ctrl+F3")
-    key("ctrl+F4")
-    check(wait_for(lambda: visible("提示"), 5), "Ctrl+F4 showed no notice after 重新设置")
-    time.sleep(0.5)
-    check(len(visible("提示")) == 1, "the old chord Ctrl+F3 still works after 重新设置")
-    subprocess.run(["xdotool", "windowfocus", "--sync", visible("提示")[0], "key", "Return"], check=True)
 
+    # The old chord first, then Ctrl+F5: the agent takes its keys in order, so a notice of the
+    # old chord would show before the time is said (inside the notice's own event loop).
     recording = os.path.join(folder, "monitor.wav")
     recorder = start_sink_recorder(recording)
     time.sleep(0.5)
+    key("ctrl+F3")
     key("ctrl+F5")
+    check(wait_for(lambda: live_pids(folder, "yueshi_sound"), 10), "Ctrl+F5 started no sound process")
     time.sleep(3)  # the spoken time lasts about three seconds
-    recorder.terminate()
-    recorder.wait(5)
+    stop_sink_recorder(recorder)
+    recorder = None
     check(sink_peak_db(recording) > -30, "Ctrl+F5 spoke nothing")
+    check(not visible("提示"), "the old chord Ctrl+F3 still works after 重新设置")
+    check(icon_shown(), "the tray icon went on the old chord")
+
+    key("ctrl+F4")
+    check(wait_for(lambda: visible("提示"), 5), "Ctrl+F4 showed no notice after 重新设置")
+    subprocess.run(["xdotool", "windowfocus", "--sync", visible("提示")[0], "key", "Return"], check=True)
+    check(wait_for(lambda: not icon_shown(), 5), "the tray icon stayed after the new chord's notice")
     check(agent.poll() is None, "the agent ended")
 finally:
     if agent:

@@ -203,17 +203,42 @@ def atspi_press(node):
     node.get_action_iface().do_action(0)
 
 
-def check_deleted_in_its_second(folder, condition, due, what):
-    """Watches the rows matching condition until they are gone and checks that they went in
-    the second due, not before it and not more than a few seconds late."""
+def check_deleted_not_before(folder, condition, due, what):
+    """Waits until the rows matching condition are gone and checks that they did not go before
+    the second due. How late they went is bench_firing_latency's figure."""
     def left():
         return sql(folder, f"SELECT COUNT(*) FROM myproject WHERE {condition}").strip() != "0"
 
-    while left() and now() < due + datetime.timedelta(seconds=3):
+    while left() and now() < due + datetime.timedelta(seconds=30):
         time.sleep(0.02)
     first_seen_gone = now()
-    check(not left(), f"the agent did not delete {what} in its second")
+    check(not left(), f"the agent did not delete {what}")
     check(first_seen_gone >= due, f"{what} was deleted before its second")
+
+
+def log_starts(folder, program, log):
+    """Puts a script in place of folder/program that adds a line "program pid time" to log at
+    each start and then runs the real program, renamed program.real, in the same process.
+    Returns the new name, for live_pids."""
+    path = os.path.join(folder, program)
+    real = path + ".real"
+    os.rename(path, real)
+    with open(path, "w") as out:
+        out.write(f"#!/bin/sh\necho \"{program} $$ $(date +%s.%N)\" >> '{log}'\nexec '{real}' \"$@\"\n")
+    os.chmod(path, 0o755)
+    return program + ".real"
+
+
+def logged_starts(log, program):
+    """(pid, time) of each start of program that log_starts noted."""
+    if not os.path.exists(log):
+        return []
+    starts = []
+    for line in open(log):
+        words = line.split()
+        if len(words) == 3 and words[0] == program:
+            starts.append((int(words[1]), float(words[2])))
+    return starts
 
 
 SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -272,11 +297,14 @@ def start_sink_recorder(recording):
                              "--file-format=wav", recording])
 
 
-def start_recorded_agent(dist):
+def start_recorded_agent(dist, prepare=None):
     """The agent of a fresh copy on the X server, with the null sink recorded from before its
-    start; returns the copy's folder, the recording's path, the recorder and the agent."""
+    start; returns the copy's folder, the recording's path, the recorder and the agent.
+    prepare(folder) runs on the copy before the agent starts."""
     check("DISPLAY" in os.environ, "needs an X server (run under xvfb-run)")
     folder = copy_dist(dist)
+    if prepare:
+        prepare(folder)
     recording = os.path.join(folder, "monitor.wav")
     recorder = start_sink_recorder(recording)
     env = xcb_env()
