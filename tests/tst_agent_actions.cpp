@@ -46,6 +46,7 @@ private slots:
         m_settings = std::make_unique<SettingsFile>(m_dir.filePath(QStringLiteral("config.ini")));
         m_reminder = std::make_unique<ReminderWindow>(m_music, *m_settings, [] { return -1; }, QString());
         m_actions = std::make_unique<AgentActions>(*m_reminder, m_clips, m_powerOff);
+        m_actions->messageBox().keepShownTexts();
     }
 
     void cleanup()

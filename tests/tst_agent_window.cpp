@@ -52,6 +52,7 @@ private slots:
     void missingTableIsReportedAndStartFails()
     {
         AgentWindow window(m_dir.path(), m_clock);
+        window.messageBox().keepShownTexts();
         window.messageBox().setNextAnswer(QMessageBox::Ok);
         QVERIFY(!window.start(m_actions));
         QCOMPARE(window.messageBox().shownTexts(), QStringList{QStringLiteral("无法打开数据库！")});
@@ -80,6 +81,8 @@ private slots:
         PlanTable(data.filePath(QStringLiteral("data.tdb"))).append(makeRecord(kReminder, kDaily, "9:00:00"));
 
         AgentWindow window(program.path(), data.path(), m_clock);
+
+        window.messageBox().keepShownTexts();
         QVERIFY(window.start(m_actions));
         QVERIFY(window.scheduler()->isArmed(PlanKind::Reminder));
         QVERIFY(window.desktopClock()); // shown by default: read, not written back
@@ -109,6 +112,7 @@ private slots:
     {
         const QString gone = m_dir.filePath(QStringLiteral("never made"));
         AgentWindow window(m_dir.path(), gone, m_clock);
+        window.messageBox().keepShownTexts();
         window.messageBox().setNextAnswer(QMessageBox::Ok);
         QVERIFY(!window.start(m_actions));
         QCOMPARE(window.messageBox().shownTexts(),
@@ -123,6 +127,8 @@ private slots:
         SettingsFile(m_dir.filePath(QStringLiteral("config.ini"))).writeText(SettingKeys::kRingInterval, QStringLiteral("0x5"));
 
         AgentWindow window(m_dir.path(), m_clock);
+
+        window.messageBox().keepShownTexts();
         QVERIFY(window.start(m_actions));
         QCOMPARE(window.windowTitle(), QStringLiteral("悦时电脑闹钟计划计时程序"));
         QVERIFY(!window.isVisible());
@@ -156,6 +162,7 @@ private slots:
         QFETCH(bool, readsSettings);
         createPlanTableFile(tablePath());
         AgentWindow window(m_dir.path(), m_clock);
+        window.messageBox().keepShownTexts();
         QVERIFY(window.start(m_actions));
         auto* listener = window.findChild<NoticeListener*>();
         QVERIFY(listener);
@@ -197,6 +204,7 @@ private slots:
         QFETCH(bool, replaced);
         createPlanTableFile(tablePath());
         AgentWindow window(m_dir.path(), m_clock);
+        window.messageBox().keepShownTexts();
         QVERIFY(window.start(m_actions));
         QVERIFY(!window.scheduler()->isArmed(PlanKind::Launch));
         if (replaced) {
@@ -217,6 +225,7 @@ private slots:
     {
         createPlanTableFile(tablePath());
         AgentWindow window(m_dir.path(), m_clock);
+        window.messageBox().keepShownTexts();
         QVERIFY(window.start(m_actions));
         window.messageBox().setNextAnswer(QMessageBox::Ok);
         window.N3Click();
@@ -240,6 +249,7 @@ private slots:
         createPlanTableFile(tablePath());
         PlanTable(tablePath()).append(makeRecord(kReminder, kDaily, "9:00:00"));
         AgentWindow window(m_dir.path(), m_clock);
+        window.messageBox().keepShownTexts();
         QVERIFY(window.start(m_actions));
         QVERIFY(window.scheduler()->nextWake().isValid());
         RefusingWindow reminder;
@@ -270,6 +280,7 @@ private slots:
         SettingsFile settings(m_dir.filePath(QStringLiteral("config.ini")));
         settings.writeText(SettingKeys::kAnnounceMode, storedMode);
         AgentWindow window(m_dir.path(), m_clock);
+        window.messageBox().keepShownTexts();
         QVERIFY(window.start(m_actions));
         QCOMPARE(window.tray().announce->isChecked(), ticked);
 
@@ -336,6 +347,8 @@ private slots:
         }
 
         AgentWindow window(m_dir.path(), m_clock);
+
+        window.messageBox().keepShownTexts();
         QVERIFY(window.start(m_actions));
         QSignalSpy quit(&window, &AgentWindow::quitRequested);
         for (const QString& answer : answers)
@@ -383,6 +396,7 @@ private slots:
         createPlanTableFile(tablePath());
         QFile::remove(m_dir.filePath(QStringLiteral("yueshi")));
         AgentWindow window(m_dir.path(), m_clock);
+        window.messageBox().keepShownTexts();
         QVERIFY(window.start(m_actions));
         window.messageBox().setNextAnswer(QMessageBox::Ok);
         window.tray().mainWindow->trigger();
@@ -403,6 +417,7 @@ private slots:
         settings.writeText(SettingKeys::kAnnounceMode, QStringLiteral("4"));
         settings.writeText(SettingKeys::kAnnouncePeriod, QStringLiteral("3"));
         AgentWindow window(m_dir.path(), m_clock);
+        window.messageBox().keepShownTexts();
         TimeAnnouncer announcer(m_clock, speaker, balloon, [] { return true; });
         window.attachAnnouncer(announcer);
         QVERIFY(window.start(m_actions));
@@ -426,6 +441,7 @@ private slots:
     {
         createPlanTableFile(tablePath());
         AgentWindow window(m_dir.path(), m_clock);
+        window.messageBox().keepShownTexts();
         QVERIFY(window.start(m_actions));
         QSignalSpy speak(&window, &AgentWindow::speakRequested);
         window.tray().speak->trigger();
@@ -437,6 +453,7 @@ private slots:
     {
         createPlanTableFile(tablePath());
         AgentWindow window(m_dir.path(), m_clock);
+        window.messageBox().keepShownTexts();
         QVERIFY(window.start(m_actions));
         QFile::remove(tablePath());
         window.messageBox().setNextAnswer(QMessageBox::Ok);

@@ -37,6 +37,7 @@ class TestHelpMenu : public QObject
     std::unique_ptr<AgentWindow> startAgent()
     {
         auto window = std::make_unique<AgentWindow>(m_dir.path(), m_clock);
+        window->messageBox().keepShownTexts();
         if (!window->start(m_actions))
             return {};
         return window;

@@ -107,7 +107,9 @@ private slots:
     void init()
     {
         m_messages = AgentMessageBox();
+        m_messages.keepShownTexts();
         app().errorBox() = AgentMessageBox();
+        app().errorBox().keepShownTexts();
         m_setCalls.clear();
         m_clock.set(QDateTime(QDate(2026, 12, 14), QTime(8, 0)));
     }

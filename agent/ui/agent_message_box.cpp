@@ -32,7 +32,8 @@ QMessageBox::StandardButton AgentMessageBox::ask(QMessageBox::Icon icon, const Q
                                                  const QString& text,
                                                  QMessageBox::StandardButtons buttons)
 {
-    m_shown << text;
+    if (m_keepShown)
+        m_shown << text;
     if (!m_answers.isEmpty())
         return m_answers.dequeue();
     QMessageBox box(icon, caption, text, buttons, m_parent);

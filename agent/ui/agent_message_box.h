@@ -4,8 +4,8 @@
 #include <QQueue>
 #include <QStringList>
 
-// The agent's one message dialog. Tests queue the answers instead of clicking, and read back
-// what would have been shown.
+// The agent's one message dialog. Tests queue the answers instead of clicking and, once they ask
+// for it, read back what was shown; the running agent keeps nothing.
 class AgentMessageBox
 {
 public:
@@ -19,6 +19,7 @@ public:
     QMessageBox::StandardButton askWarning(const QString& text, QMessageBox::StandardButtons buttons);
 
     void setNextAnswer(QMessageBox::StandardButton answer) { m_answers.enqueue(answer); }
+    void keepShownTexts() { m_keepShown = true; }
     const QStringList& shownTexts() const { return m_shown; }
 
 private:
@@ -27,5 +28,6 @@ private:
 
     QWidget* m_parent;
     QQueue<QMessageBox::StandardButton> m_answers;
+    bool m_keepShown = false;
     QStringList m_shown;
 };
