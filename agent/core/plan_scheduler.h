@@ -25,8 +25,11 @@ class SettingsFile;
 // (its timer runs) or not; one wall-clock alarm drives every armed scan, woken just after the
 // boundary of the next second that holds a row (and kSoundLeadSeconds before it when a row due
 // there has a sound), so nothing runs while nothing can be due. A
-// tick examines every local second since the last one examined, so a late tick catches up. Seconds are counted on the local wall clock: a row fires at most once for one
-// local date and time, even when the clock is set back or daylight saving repeats an hour.
+// tick examines every local second since the last one examined, so a late tick catches up.
+// Seconds are counted on the local wall clock: a row fires at most once for one local date and
+// time, even when the clock is set back or daylight saving repeats an hour. The rows due in a
+// second are queued and fired one by one, each read again first; a dialog opened by one row's
+// action holds back no other row.
 class PlanScheduler : public QObject
 {
     Q_OBJECT
