@@ -118,7 +118,10 @@ bool isWorkday(QDate date, bool followCalendar, const HolidayCalendar& calendar,
 
 bool isWorkday(QDate date, const SettingsFile& settings, const HolidayCalendar& calendar)
 {
-    return isWorkday(date, followsCalendar(settings), calendar, [&](const QString& weekdayName) {
+    // The switch is read only for the dates the calendar holds: an ordinary date costs one
+    // read of config.ini, as it did before the calendar.
+    const bool follow = calendar.dayOn(date) && followsCalendar(settings);
+    return isWorkday(date, follow, calendar, [&](const QString& weekdayName) {
         return settings.readText(SettingKeys::workday(weekdayName)) == QStringLiteral("1");
     });
 }
