@@ -10,19 +10,40 @@
 
 #include <algorithm>
 
+namespace {
+
+const QRegularExpression& blanks()
+{
+    static const QRegularExpression expression(QStringLiteral("\\s+"));
+    return expression;
+}
+
+QStringList fieldsOf(QString line)
+{
+    if (const qsizetype hash = line.indexOf(QLatin1Char('#')); hash >= 0)
+        line.truncate(hash);
+    line = line.trimmed();
+    if (line.startsWith(QChar(0xFEFF)))
+        line = line.mid(1).trimmed();
+    return line.isEmpty() ? QStringList() : line.split(blanks());
+}
+
+} // namespace
+
+QDate HolidayCalendar::dateOfLine(const QString& line)
+{
+    const QStringList fields = fieldsOf(line);
+    return fields.isEmpty() ? QDate() : QDate::fromString(fields[0], QStringLiteral("yyyy-M-d"));
+}
+
 HolidayCalendar HolidayCalendar::parse(const QString& text)
 {
     HolidayCalendar calendar;
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    // Editors on Windows start UTF-8 files with a byte order mark.
-    const QString body = text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text;
-    for (QString line : body.split(QLatin1Char('\n'))) {
-        if (const qsizetype hash = line.indexOf(QLatin1Char('#')); hash >= 0)
-            line.truncate(hash);
-        line = line.trimmed();
-        if (line.isEmpty())
+    // Editors on Windows start UTF-8 files with a byte order mark: fieldsOf() drops it.
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QStringList fields = fieldsOf(line);
+        if (fields.isEmpty())
             continue;
-        const QStringList fields = line.split(blanks);
         const QDate date = QDate::fromString(fields[0], QStringLiteral("yyyy-M-d"));
         const QString mark = fields.value(1);
         if (!date.isValid() || (mark != QStringLiteral("休") && mark != QStringLiteral("班"))) {

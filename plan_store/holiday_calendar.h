@@ -33,6 +33,8 @@ class HolidayCalendar
     // portable, both lie in one folder.
     static inline const QString kUserFileName = QStringLiteral("我的节假日安排.txt");
 
+    // The date a line of the file gives, if any; invalid for comments and blank lines.
+    static QDate dateOfLine(const QString& line);
     // Lines that are not a date with a mark are skipped and counted.
     static HolidayCalendar parse(const QString& text);
     // Missing or unreadable files count as empty: the weekday boxes then decide.

@@ -121,17 +121,32 @@ Outcome importInto(const QString& icsPath, const QString& userCalendarPath)
                            .arg(QFileInfo(icsPath).fileName())};
     }
 
-    HolidayCalendar merged = HolidayCalendar::readFile(userCalendarPath);
-    merged.merge(result.days);
-    QSaveFile out(userCalendarPath);
+    // The user's own lines and comments stay; only the lines of imported dates give way.
+    QStringList lines;
+    QFile old(userCalendarPath);
+    if (old.exists()) {
+        if (!old.open(QIODevice::ReadOnly)) {
+            return {false, QStringLiteral("无法读取“%1”，没有导入任何日期。")
+                               .arg(QDir::toNativeSeparators(userCalendarPath))};
+        }
+        for (const QString& line : QString::fromUtf8(old.readAll()).split(QLatin1Char('\n'))) {
+            if (!result.days.dayOn(HolidayCalendar::dateOfLine(line)))
+                lines.append(line);
+        }
+        while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+            lines.removeLast();
+    } else {
+        lines << QStringLiteral(
+                     "# 我的节假日安排：补充或更改随程序发布的节假日安排，这里的日期优先，"
+                     "程序升级时保留。")
+              << QStringLiteral("# 每行一个日期：年-月-日 休或班 名称（休：放假；班：调休上班）。"
+                                "以 # 开头的行不起作用。");
+    }
+    lines << QString() << QStringLiteral("# 导入自“%1”").arg(QFileInfo(icsPath).fileName());
     const QByteArray text =
-        merged
-            .toText(QStringLiteral("# "
-                                   "我的节假日安排：补充或更改随程序发布的节假日安排，这里的日期优"
-                                   "先，程序升级时保留。\n"
-                                   "# 每行一个日期：年-月-日 休或班 "
-                                   "名称（休：放假；班：调休上班）。以 # 开头的行不起作用。\n"))
+        (lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + result.days.toText(QString()))
             .toUtf8();
+    QSaveFile out(userCalendarPath);
     if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
         return {false, QStringLiteral("无法写入“%1”，没有导入任何日期。")
                            .arg(QDir::toNativeSeparators(userCalendarPath))};

@@ -181,7 +181,7 @@ class TestHolidayCalendar : public QObject
     void importMergesIntoTheUsersFile()
     {
         const QString userFile = QDir(m_data.path()).filePath(HolidayCalendar::kUserFileName);
-        writeFile(userFile, "2027-10-03 班 公司值班\n2027-12-31 休 公司年假\n");
+        writeFile(userFile, "# 我自己记的\n2027-10-03 班 公司值班\n2027-12-31 休 公司年假\n");
         const HolidayImport::Outcome outcome = HolidayImport::importInto(
             QStringLiteral(YUESHI_TESTS_DIR "/data/holidays.ics"), userFile);
         QVERIFY(outcome.imported);
@@ -193,6 +193,11 @@ class TestHolidayCalendar : public QObject
         QCOMPARE(calendar.dayOn(QDate(2027, 12, 31))->name, QStringLiteral("公司年假"));
         QCOMPARE(calendar.coveredYears(), (QList<int>{2024, 2025, 2026, 2027}));
         QCOMPARE(HolidayCalendar::readFile(userFile).skippedLines(), 0);
+        // The user's own comment stays; the line of a date the import brought goes.
+        const QString text = QString::fromUtf8(readFile(userFile));
+        QVERIFY(text.startsWith(QStringLiteral("# 我自己记的\n")));
+        QVERIFY(!text.contains(QStringLiteral("公司值班")));
+        QVERIFY(text.contains(QStringLiteral("# 导入自“holidays.ics”\n")));
     }
 
     void notICalendarChangesNothing_data()
