@@ -1,8 +1,11 @@
 #include "settings_page.h"
 
 #include "autostart.h"
+#include "clock.h"
 #include "config_context.h"
 #include "editor_support.h"
+#include "holiday_calendar.h"
+#include "holiday_import.h"
 #include "hot_key_edit.h"
 #include "notices.h"
 #include "settings_keys.h"
@@ -11,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -51,10 +55,12 @@ template <size_t N> void tickChoice(const std::array<QRadioButton*, N>& buttons,
 } // namespace
 
 SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
-    : QWidget(parent), m_context(context), m_ringInterval(new QComboBox(this)),
+    : QWidget(parent), m_context(context),
+      m_followHolidays(new QCheckBox(QStringLiteral("按国家法定节假日和调休安排工作日"), this)),
+      m_holidayYears(new QLabel(this)), m_ringInterval(new QComboBox(this)),
       m_autostart(new QCheckBox(QStringLiteral("开机启动"), this)), m_hideKey(new HotKeyEdit(this)),
-      m_speakKey(new HotKeyEdit(this)), m_hideKeyState(new QLabel(this)), m_speakKeyState(new QLabel(this)),
-      m_saveButton(new QPushButton(QStringLiteral("确定"), this))
+      m_speakKey(new HotKeyEdit(this)), m_hideKeyState(new QLabel(this)),
+      m_speakKeyState(new QLabel(this)), m_saveButton(new QPushButton(QStringLiteral("确定"), this))
 {
     setObjectName(QStringLiteral("TabSheet_shezhi"));
 
@@ -65,6 +71,24 @@ SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
         m_workdays[day]->setObjectName(QStringLiteral("CheckBox%1").arg(day + 1));
         workdayLayout->addWidget(m_workdays[day], day / 4, day % 4);
     }
+    m_followHolidays->setParent(workdayBox);
+    m_followHolidays->setObjectName(QStringLiteral("CheckBoxS_JieJiaRi"));
+    m_followHolidays->setToolTip(
+        QStringLiteral("法定节假日不算工作日，调休上班的周末算工作日；其余日子按上面勾选的星期"));
+    m_holidayYears->setParent(workdayBox);
+    m_holidayYears->setObjectName(QStringLiteral("LabelS_JieJiaRi"));
+    m_holidayYears->setWordWrap(true);
+    auto* importButton = new QPushButton(QStringLiteral("导入…"), workdayBox);
+    importButton->setObjectName(QStringLiteral("ButtonS_DaoRu"));
+    importButton->setToolTip(QStringLiteral("从 .ics 日历文件导入节假日和调休安排"));
+    importButton->setAccessibleName(QStringLiteral("导入节假日日历"));
+    connect(importButton, &QPushButton::clicked, this, &SettingsPage::chooseHolidayFile);
+    auto* holidayRow = new QHBoxLayout;
+    holidayRow->addWidget(m_followHolidays);
+    holidayRow->addStretch();
+    holidayRow->addWidget(importButton);
+    workdayLayout->addLayout(holidayRow, 2, 0, 1, 4);
+    workdayLayout->addWidget(m_holidayYears, 3, 0, 1, 4);
 
     auto* announceBox = new QGroupBox(QStringLiteral("定时报时提醒设置"), this);
     auto* modeGroup = radioGroup(announceBox);
@@ -170,6 +194,7 @@ void SettingsPage::preset()
     // An entry left by another copy of the programs, or by one that is gone, is not ours.
     m_autostart->setChecked(Autostart::startsAgent(agentPath()));
     display(SettingsValues::read(m_context.settings));
+    showHolidayYears();
     m_saveButton->setEnabled(true);
 }
 
@@ -180,6 +205,7 @@ void SettingsPage::display(const SettingsPageValues& values)
     tickChoice(m_periods, values.announcePeriod);
     for (int day = 0; day < 7; ++day)
         m_workdays[day]->setChecked(values.workdays[day]);
+    m_followHolidays->setChecked(values.followHolidays);
     m_hideKey->setCode(values.hideHotKey);
     m_speakKey->setCode(values.speakHotKey);
 }
@@ -192,6 +218,7 @@ SettingsPageValues SettingsPage::values() const
     values.ringInterval = m_ringInterval->currentText();
     for (int day = 0; day < 7; ++day)
         values.workdays[day] = m_workdays[day]->isChecked();
+    values.followHolidays = m_followHolidays->isChecked();
     values.hideHotKey = m_hideKey->code();
     values.speakHotKey = m_speakKey->code();
     return values;
@@ -230,4 +257,33 @@ void SettingsPage::showHotKeyStates()
     const QStringList unregistered = unregisteredAgentHotKeys();
     m_hideKeyState->setVisible(unregistered.contains(SettingKeys::kHideHotKey.key));
     m_speakKeyState->setVisible(unregistered.contains(SettingKeys::kSpeakHotKey.key));
+}
+
+void SettingsPage::showHolidayYears()
+{
+    const HolidayCalendar calendar =
+        HolidayCalendar::load(m_context.programFolder, m_context.dataFolder);
+    m_holidayYears->setText(
+        Workdays::coverageText(calendar.coveredYears(), m_context.clock.now().date().year()));
+}
+
+void SettingsPage::chooseHolidayFile()
+{
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("导入节假日日历"), QDir::homePath(),
+                                     QStringLiteral("iCalendar 日历文件 (*.ics);;所有文件 (*)"));
+    if (!path.isEmpty())
+        importHolidays(path);
+}
+
+void SettingsPage::importHolidays(const QString& icsPath)
+{
+    // Written at once, not with 确定: the agent reads the file when it changes.
+    const HolidayImport::Outcome outcome = HolidayImport::importInto(
+        icsPath, QDir(m_context.dataFolder).filePath(HolidayCalendar::kUserFileName));
+    showHolidayYears();
+    if (outcome.imported)
+        m_context.messages.information(outcome.message);
+    else
+        m_context.messages.warning(outcome.message);
 }

@@ -29,6 +29,9 @@ class SettingsPage : public QWidget
 
     SettingsPageValues values() const;
 
+    // Merges the holiday days of an .ics file into the user's calendar file and reports.
+    void importHolidays(const QString& icsPath);
+
   protected:
     void showEvent(QShowEvent* event) override;
 
@@ -37,9 +40,13 @@ class SettingsPage : public QWidget
     QString agentPath() const;
     // Marks the hot keys the agent could not register (taken by the desktop or another program).
     void showHotKeyStates();
+    void showHolidayYears();
+    void chooseHolidayFile();
 
     ConfigContext& m_context;
     std::array<QCheckBox*, 7> m_workdays{};
+    QCheckBox* m_followHolidays;
+    QLabel* m_holidayYears;
     std::array<QRadioButton*, 4> m_modes{};
     std::array<QRadioButton*, 3> m_periods{};
     QComboBox* m_ringInterval;

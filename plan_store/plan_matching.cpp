@@ -23,7 +23,7 @@ bool isDue(const PlanRecord& row, const QDateTime& moment, const WorkdayTest& is
     if (row.kind == kCountdown || row.period == kOnce)
         return isDate(row.date, today);
     if (row.period == kWorkday)
-        return isWorkday(TimeTexts::weekdayName(today));
+        return isWorkday(today);
     if (row.period == kDaily)
         return true;
     if (row.period == kWeekly)

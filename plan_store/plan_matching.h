@@ -6,8 +6,8 @@
 
 #include <functional>
 
-// Whether a work-day plan counts on the day with that weekday name (星期一 … 星期日).
-using WorkdayTest = std::function<bool(const QString& weekdayName)>;
+// Whether a work-day plan counts on that date (Workdays::isWorkday).
+using WorkdayTest = std::function<bool(QDate day)>;
 
 // Whether the row is due in the second of moment: its stored texts equal, to the character,
 // the texts made from that moment. The work-day test is asked only when the time matches.

@@ -54,4 +54,8 @@ inline SettingKey workday(const QString& weekdayName)
     return {QStringLiteral("Workday"), weekdayName, QStringLiteral("1")};
 }
 
+// "1" or absent: the holiday calendar's dates decide before the weekday keys; "0": only these.
+inline const SettingKey kFollowHolidays{QStringLiteral("Workday"), QStringLiteral("法定节假日"),
+                                        QStringLiteral("1")};
+
 } // namespace SettingKeys

@@ -1,5 +1,6 @@
 #include "settings_page_values.h"
 
+#include "holiday_calendar.h"
 #include "settings_file.h"
 #include "settings_keys.h"
 
@@ -38,6 +39,7 @@ SettingsPageValues read(const SettingsFile& settings)
         values.workdays[day] =
             settings.readText(SettingKeys::workday(workdayNames()[day])) == QLatin1String("1");
     }
+    values.followHolidays = Workdays::followsCalendar(settings);
     values.hideHotKey = settings.readNumber(SettingKeys::kHideHotKey);
     values.speakHotKey = settings.readNumber(SettingKeys::kSpeakHotKey);
     return values;
@@ -55,6 +57,8 @@ void write(SettingsFile& settings, const SettingsPageValues& values,
         settings.writeText(SettingKeys::workday(workdayNames()[day]),
                            values.workdays[day] ? QStringLiteral("1") : QStringLiteral("0"));
     }
+    settings.writeText(SettingKeys::kFollowHolidays,
+                       values.followHolidays ? QStringLiteral("1") : QStringLiteral("0"));
     settings.writeText(SettingKeys::kRingInterval, values.ringInterval);
     settings.writeNumber(SettingKeys::kHideHotKey, values.hideHotKey);
     settings.writeNumber(SettingKeys::kSpeakHotKey, values.speakHotKey);

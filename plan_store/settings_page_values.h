@@ -20,6 +20,8 @@ struct SettingsPageValues
     QString ringInterval;
     // 星期一 first, 星期日 last.
     std::array<bool, 7> workdays{};
+    // The holiday calendar's dates decide before the weekday boxes.
+    bool followHolidays = true;
     int hideHotKey = 0;
     int speakHotKey = 0;
 

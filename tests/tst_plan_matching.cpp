@@ -105,8 +105,9 @@ private slots:
         QFETCH(QString, saturdayWorkday);
         QFETCH(bool, due);
 
-        const WorkdayTest isWorkday = [&](const QString& weekdayName) {
-            if (weekdayName != QStringLiteral("星期六") || saturdayWorkday == QLatin1String("absent"))
+        const WorkdayTest isWorkday = [&](QDate day) {
+            if (TimeTexts::weekdayName(day) != QStringLiteral("星期六") ||
+                saturdayWorkday == QLatin1String("absent"))
                 return true;
             return saturdayWorkday == QLatin1String("1");
         };

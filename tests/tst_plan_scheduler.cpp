@@ -1,15 +1,19 @@
+#include "holiday_calendar.h"
+#include "live_holiday_calendar.h"
 #include "plan_scheduler.h"
 #include "plan_table.h"
 #include "settings_file.h"
+#include "settings_keys.h"
 #include "test_support.h"
 #include "time_texts.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -673,6 +677,48 @@ private slots:
         tickAt(at(kSaturday.addDays(14), 7, 59, 59));
         tickAt(at(kSaturday.addDays(14), 8, 0, 0));
         QCOMPARE(firedTexts().size(), 2);
+    }
+
+    // Saturday and Sunday unticked: the calendar's 休 and 班 decide before the weekday boxes, at
+    // each match, and a changed calendar file counts from the next match on.
+    void holidaysDecideAtEachMatch()
+    {
+        QTemporaryDir programs;
+        QFile shipped(QDir(programs.path()).filePath(HolidayCalendar::kShippedFileName));
+        QVERIFY(shipped.open(QIODevice::WriteOnly));
+        shipped.write("2026-10-01 休 国庆\n2026-10-10 班 国庆\n");
+        shipped.close();
+        LiveHolidayCalendar holidays(programs.path(), m_dir.path());
+        m_scheduler->setHolidayCalendar(&holidays.calendar());
+        m_settings->writeText(QStringLiteral("Workday"), QStringLiteral("星期六"),
+                              QStringLiteral("0"));
+        m_settings->writeText(QStringLiteral("Workday"), QStringLiteral("星期日"),
+                              QStringLiteral("0"));
+        add(makeRecord(kReminder, kWorkday, "8:00:00", kNone, kNone, "/a.mp3", "上班"));
+
+        const auto fireCountOn = [this](QDate day) {
+            tickAt(QDateTime(day, QTime(7, 59, 59)));
+            tickAt(QDateTime(day, QTime(8, 0, 0)));
+            return firedTexts().size();
+        };
+        m_clock->set(QDateTime(QDate(2026, 9, 30), QTime(23, 0)));
+        m_scheduler->armPlanTimers();
+        QCOMPARE(fireCountOn(QDate(2026, 10, 1)), 0);  // a Thursday off
+        QCOMPARE(fireCountOn(QDate(2026, 10, 10)), 1); // a Saturday worked
+
+        QSignalSpy reloaded(&holidays, &LiveHolidayCalendar::reloaded);
+        QFile mine(m_dir.filePath(HolidayCalendar::kUserFileName));
+        QVERIFY(mine.open(QIODevice::WriteOnly));
+        mine.write("2026-10-12 休 公司年假\n2026-10-15 休 公司年假\n");
+        mine.close();
+        QVERIFY(reloaded.wait());
+        QCOMPARE(fireCountOn(QDate(2026, 10, 12)), 1);
+
+        m_settings->writeText(SettingKeys::kFollowHolidays, QStringLiteral("0"));
+        QCOMPARE(fireCountOn(QDate(2026, 10, 15)), 2); // the weekday boxes alone
+        m_settings->writeText(SettingKeys::kFollowHolidays, QStringLiteral("1"));
+        QCOMPARE(fireCountOn(QDate(2026, 10, 17)), 2); // an ordinary Saturday
+        m_scheduler->setHolidayCalendar(nullptr);
     }
 
     void failedSecondIsRetriedAndReportedOnce()

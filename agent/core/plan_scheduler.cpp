@@ -1,6 +1,7 @@
 #include "plan_scheduler.h"
 
 #include "clock.h"
+#include "holiday_calendar.h"
 #include "plan_actions.h"
 #include "plan_matching.h"
 #include "plan_table.h"
@@ -251,8 +252,9 @@ void PlanScheduler::tick()
 WorkdayTest PlanScheduler::workdayTest() const
 {
     // Read afresh at each match: the configuration program may have changed the work days.
-    return [this](const QString& weekdayName) {
-        return m_settings.readText(SettingKeys::workday(weekdayName)) == QStringLiteral("1");
+    static const HolidayCalendar none;
+    return [this](QDate day) {
+        return Workdays::isWorkday(day, m_settings, m_holidays ? *m_holidays : none);
     };
 }
 

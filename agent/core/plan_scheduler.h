@@ -17,6 +17,7 @@
 #include <vector>
 
 class Clock;
+class HolidayCalendar;
 class PlanActions;
 class PlanTable;
 class SettingsFile;
@@ -45,6 +46,10 @@ public:
 
     PlanScheduler(PlanTable& table, const SettingsFile& settings, const Clock& clock,
                   PlanActions& actions, QObject* parent = nullptr);
+
+    // The dates that decide work days before the weekday keys; held by the caller, which may
+    // refill it at any time. None: the weekday keys alone.
+    void setHolidayCalendar(const HolidayCalendar* calendar) { m_holidays = calendar; }
 
     // Arms the scan of every kind that has a row; never disarms one.
     void armPlanTimers();
@@ -106,6 +111,7 @@ private:
     const SettingsFile& m_settings;
     const Clock& m_clock;
     PlanActions& m_actions;
+    const HolidayCalendar* m_holidays = nullptr;
 
     static constexpr int kSecondsPerDay = 86400;
     WallClockAlarm m_alarm;

@@ -4,6 +4,7 @@
 #include "data_location.h"
 #include "desktop_clock.h"
 #include "file_opener.h"
+#include "live_holiday_calendar.h"
 #include "plan_scheduler.h"
 #include "server_pages.h"
 #include "time_announcer.h"
@@ -79,6 +80,8 @@ bool AgentWindow::start(PlanActions& actions)
         m_table =
             std::make_unique<PlanTable>(QDir(m_dataFolder).filePath(DataLocation::kTableFileName));
         m_scheduler = std::make_unique<PlanScheduler>(*m_table, m_settings, m_clock, actions);
+        const auto* holidays = new LiveHolidayCalendar(m_programFolder, m_dataFolder, this);
+        m_scheduler->setHolidayCalendar(&holidays->calendar());
         const auto report = [this](const QString& message) { m_messageBox.showError(message); };
         connect(m_scheduler.get(), &PlanScheduler::scanFailed, this, report);
         connect(m_scheduler.get(), &PlanScheduler::planRefused, this, report);

@@ -94,6 +94,11 @@ private slots:
         v.workdays = {true, true, true, false, true, false, false};
         QTest::newRow("work days: 0, empty, other text")
             << QString("[Workday]\n星期四=0\n星期六=\n星期日=yes\n星期一=1\n") << v;
+        v = defaults();
+        v.followHolidays = false;
+        QTest::newRow("holidays off") << QString("[Workday]\n法定节假日=0\n") << v;
+        v.followHolidays = true;
+        QTest::newRow("holidays on") << QString("[Workday]\n法定节假日=1\n") << v;
 
         v = defaults();
         v.hideHotKey = 0x4073;
@@ -126,11 +131,13 @@ private slots:
         v.ringInterval = QStringLiteral("45");
         v.workdays = {true, true, true, true, true, false, false};
         v.hideHotKey = 0x8073;
-        QTest::newRow("weekend off, 45 minutes")
-            << v
-            << QStringList{"config/ZhengDianBaoShi=2", "config/BaoShiZhouQi=3", "config/NaoLingJianGe=45",
-                           "Workday/星期五=1", "Workday/星期六=0", "Workday/星期日=0", "HotKey/YinCang=32883",
-                           "HotKey/BaoShi=16500"};
+        v.followHolidays = false;
+        QTest::newRow("weekend off, 45 minutes, holidays off")
+            << v << QStringList{"config/ZhengDianBaoShi=2", "config/BaoShiZhouQi=3",
+                                "config/NaoLingJianGe=45",  "Workday/星期五=1",
+                                "Workday/星期六=0",         "Workday/星期日=0",
+                                "Workday/法定节假日=0",     "HotKey/YinCang=32883",
+                                "HotKey/BaoShi=16500"};
 
         v = defaults();
         v.announceMode = 0;
@@ -138,8 +145,8 @@ private slots:
         v.ringInterval = QStringLiteral("abc");
         QTest::newRow("no choice keeps the stored mode and period")
             << v
-            << QStringList{"config/ZhengDianBaoShi=9", "config/BaoShiZhouQi=8", "config/NaoLingJianGe=abc",
-                           "Workday/星期一=1"};
+            << QStringList{"config/ZhengDianBaoShi=9", "config/BaoShiZhouQi=8",
+                           "config/NaoLingJianGe=abc", "Workday/星期一=1", "Workday/法定节假日=1"};
         v.ringInterval = QString();
         QTest::newRow("empty ring interval") << v << QStringList{"config/NaoLingJianGe="};
     }
@@ -166,6 +173,7 @@ private slots:
                                                                  : QStringLiteral("8"),
                                            QStringLiteral("1")}));
         QCOMPARE(SettingsValues::read(settings).workdays, values.workdays);
+        QCOMPARE(SettingsValues::read(settings).followHolidays, values.followHolidays);
     }
 
     void failedAutostartEndsTheSave()

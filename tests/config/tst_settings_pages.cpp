@@ -1,8 +1,10 @@
 #include "autostart.h"
 #include "config_window_fixture.h"
+#include "holiday_calendar.h"
 #include "hot_key_edit.h"
 #include "page_control.h"
 #include "settings_keys.h"
+#include "settings_page.h"
 #include "status_links.h"
 #include "stopwatch_page.h"
 #include "text_fits.h"
@@ -213,20 +215,25 @@ private slots:
         QTest::addColumn<bool>("autostart");
         QTest::addColumn<QStringList>("expected"); // section/key=value
         QTest::newRow("weekend off, typed 45, autostart")
-            << "RadioButtonS_1" << "RadioButtonS_7" << QStringList{"CheckBox6", "CheckBox7"} << "45" << true
-            << QStringList{"config/ZhengDianBaoShi=1", "config/BaoShiZhouQi=3", "config/NaoLingJianGe=45",
-                           "Workday/星期一=1", "Workday/星期五=1", "Workday/星期六=0", "Workday/星期日=0",
-                           "HotKey/YinCang=16498", "HotKey/BaoShi=16500"};
+            << "RadioButtonS_1"
+            << "RadioButtonS_7" << QStringList{"CheckBox6", "CheckBox7"} << "45" << true
+            << QStringList{"config/ZhengDianBaoShi=1", "config/BaoShiZhouQi=3",
+                           "config/NaoLingJianGe=45",  "Workday/星期一=1",
+                           "Workday/星期五=1",         "Workday/星期六=0",
+                           "Workday/星期日=0",         "Workday/法定节假日=1",
+                           "HotKey/YinCang=16498",     "HotKey/BaoShi=16500"};
         QTest::newRow("off, half hourly, letters, no autostart")
             << "RadioButtonS_4" << "RadioButtonS_6" << QStringList{} << "abc" << false
             << QStringList{"config/ZhengDianBaoShi=4", "config/BaoShiZhouQi=2", "config/NaoLingJianGe=abc",
                            "Workday/星期日=1"};
         QTest::newRow("voice, empty ring interval, every day off")
-            << "RadioButtonS_2" << "RadioButtonS_5"
-            << QStringList{"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6", "CheckBox7"}
-            << "" << false
-            << QStringList{"config/ZhengDianBaoShi=2", "config/BaoShiZhouQi=1", "config/NaoLingJianGe=",
-                           "Workday/星期一=0", "Workday/星期日=0"};
+            << "RadioButtonS_2"
+            << "RadioButtonS_5"
+            << QStringList{"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4",
+                           "CheckBox5", "CheckBox6", "CheckBox7", "CheckBoxS_JieJiaRi"}
+            << "" << false << QStringList{"config/ZhengDianBaoShi=2", "config/BaoShiZhouQi=1",
+                                          "config/NaoLingJianGe=",    "Workday/星期一=0",
+                                          "Workday/星期日=0",         "Workday/法定节假日=0"};
     }
 
     void savingWritesWhatThePageShows()
@@ -422,6 +429,41 @@ private slots:
     }
 
     // Laid out by the desktop's fonts: every caption of every page shows whole.
+    // Installed, so the user's file lands in the data folder, not beside the shipped table.
+    void importedHolidaysAreCoveredAtOnce()
+    {
+        ConfigWindowFixture f(QDateTime(QDate(2026, 12, 1), QTime(9, 0)), FolderLayout::Installed);
+        QVERIFY(QFile::copy(QStringLiteral(YUESHI_SHIPPED_CALENDAR),
+                            QDir(f.folder()).filePath(HolidayCalendar::kShippedFileName)));
+        QVERIFY(f.open());
+        auto* years = f.find<QLabel>("LabelS_JieJiaRi");
+        QCOMPARE(years->text(),
+                 QStringLiteral("已收录 2024—2026 年的节假日安排；缺少 2027 年的安排，"
+                                "这些日子按勾选的星期计算，可用“导入…”补上。"));
+        QVERIFY(f.find<QCheckBox>("CheckBoxS_JieJiaRi")->isChecked());
+        auto* page = f.window().findChild<SettingsPage*>();
+
+        const QString notCalendar = QDir(f.dataFolder()).filePath(QStringLiteral("节日.txt"));
+        QVERIFY(QFile::copy(QStringLiteral(YUESHI_SHIPPED_CALENDAR), notCalendar));
+        f.messages().setNextAnswer(QMessageBox::Ok);
+        page->importHolidays(notCalendar);
+        QCOMPARE(f.messages().shown().last().kind, ConfigMessageBox::Kind::Warning);
+        QCOMPARE(f.messages().shownTexts().last(),
+                 QStringLiteral("“节日.txt”不是 iCalendar 日历文件（.ics），没有导入任何日期。"));
+        QVERIFY(!QFile::exists(QDir(f.dataFolder()).filePath(HolidayCalendar::kUserFileName)));
+
+        f.messages().setNextAnswer(QMessageBox::Ok);
+        page->importHolidays(QStringLiteral(YUESHI_TESTS_DIR "/data/holidays.ics"));
+        QCOMPARE(f.messages().shown().last().kind, ConfigMessageBox::Kind::Information);
+        QCOMPARE(f.messages().shownTexts().last(),
+                 QStringLiteral("已导入 12 天（休 9 天，班 3 天），跳过 2 个无法识别的事件。"));
+        QCOMPARE(years->text(), QStringLiteral("已收录 2024—2027 年的节假日安排"));
+        QVERIFY(QFile::exists(QDir(f.dataFolder()).filePath(HolidayCalendar::kUserFileName)));
+        QVERIFY(!QFile::exists(QDir(f.folder()).filePath(HolidayCalendar::kUserFileName)));
+        // Nothing to save: config.ini is left alone.
+        QVERIFY(f.notices().isEmpty());
+    }
+
     void everyPageShowsItsTextsWhole()
     {
         ConfigWindowFixture f(m_now);

@@ -48,10 +48,12 @@ grep -q "^lrwxrwxrwx ./usr/bin/yueshi_jk -> ../lib/yueshi/yueshi_jk$" "$work/con
 ! grep -q "config\.ini" "$work/contents" || fail "the package carries a config.ini"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version is not $version"
 dpkg-deb -f "$deb" Depends | grep -q "libqt6core6" || fail "dependencies were not computed from the binaries"
+dpkg-deb -f "$deb" Depends | grep -q "libical3" || fail "the iCalendar library is not a dependency"
 
 dpkg-deb -x "$deb" "$work/root"
 # Looked for in the unpacked tree: listings escape non-ASCII names in some locales.
 [ -f "$work/root/usr/lib/yueshi/帮助文档.txt" ] || fail "the help text is not in the package"
+[ -f "$work/root/usr/lib/yueshi/节假日安排.txt" ] || fail "the holiday table is not in the package"
 desktop-file-validate "$work/root/usr/share/applications/yueshi.desktop"
 # No network here: the screenshot's address is not fetched.
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/org.yueshi.Yueshi.metainfo.xml"

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+class SettingsFile;
+
+// The days the State Council moves: statutory holidays (休) and the weekend days worked in
+// exchange (班). One date a line, "2026-10-01 休 国庆", # starts a comment.
+class HolidayCalendar
+{
+  public:
+    enum class Mark
+    {
+        Holiday,
+        Workday
+    };
+    struct Day
+    {
+        Mark mark = Mark::Holiday;
+        QString name;
+        bool operator==(const Day&) const = default;
+    };
+
+    // Ships beside the programs; replaced at each upgrade.
+    static inline const QString kShippedFileName = QStringLiteral("节假日安排.txt");
+    // The user's own additions in the data folder. Another name than the shipped one: running
+    // portable, both lie in one folder.
+    static inline const QString kUserFileName = QStringLiteral("我的节假日安排.txt");
+
+    // The date a line of the file gives, if any; invalid for comments and blank lines.
+    static QDate dateOfLine(const QString& line);
+    // Lines that are not a date with a mark are skipped and counted.
+    static HolidayCalendar parse(const QString& text);
+    // Missing or unreadable files count as empty: the weekday boxes then decide.
+    static HolidayCalendar readFile(const QString& path);
+    // The shipped file with the user's file over it.
+    static HolidayCalendar load(const QString& programFolder, const QString& dataFolder);
+
+    // The other calendar's dates win.
+    void merge(const HolidayCalendar& over);
+    void set(QDate date, const Day& day) { m_days[date] = day; }
+
+    std::optional<Day> dayOn(QDate date) const;
+    // The years with at least one date, ascending.
+    QList<int> coveredYears() const;
+    int size() const { return int(m_days.size()); }
+    int count(Mark mark) const;
+    int skippedLines() const { return m_skippedLines; }
+    // The file text, with a header explaining the format.
+    QString toText(const QString& header) const;
+
+    bool operator==(const HolidayCalendar& other) const { return m_days == other.m_days; }
+
+  private:
+    std::map<QDate, Day> m_days;
+    int m_skippedLines = 0;
+};
+
+namespace Workdays {
+
+// "1" or absent: the calendar decides the dates it holds.
+bool followsCalendar(const SettingsFile& settings);
+
+// A calendar date decides alone when followCalendar; any other date goes by its weekday box.
+bool isWorkday(QDate date, bool followCalendar, const HolidayCalendar& calendar,
+               const std::function<bool(const QString& weekdayName)>& weekdayBox);
+
+// As above, the switch and the weekday boxes read from config.ini now.
+bool isWorkday(QDate date, const SettingsFile& settings, const HolidayCalendar& calendar);
+
+// "已收录 2024—2026 年的节假日安排", plus a warning when this year or the next is missing.
+QString coverageText(const QList<int>& years, int thisYear);
+
+} // namespace Workdays
