@@ -8,6 +8,7 @@
 #include "test_support.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -339,6 +340,8 @@ private slots:
         for (int column = 0; column < list->columnCount(); ++column)
             texts << list->topLevelItem(0)->text(column);
         QCOMPARE(texts, shown);
+        // Every column whole, the last one included.
+        QTRY_VERIFY(list->header()->length() <= list->viewport()->width());
 
         // Found again later, before the window was closed: one line, the misses added up.
         window.addPlans({plan});

@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -71,10 +73,24 @@ void MissedPlansWindow::fillList()
         item->setText(3, MissedPlans::stateText(plan));
         item->setToolTip(2, plan.kind == PlanKind::Launch ? plan.row.path : plan.row.content);
     }
-    for (int column = 0; column < m_list->columnCount() - 1; ++column)
+    for (int column = 0; column < m_list->columnCount(); ++column)
         m_list->resizeColumnToContents(column);
     if (!m_list->currentItem() && m_list->topLevelItemCount() > 0)
         m_list->setCurrentItem(m_list->topLevelItem(0));
+    fitToList();
+}
+
+void MissedPlansWindow::fitToList()
+{
+    // Wide enough for every column whole, as far as the screen allows; beyond that the list
+    // scrolls and each text is whole in its tooltip.
+    const int listWidth = m_list->header()->length() + 2 * m_list->frameWidth() +
+                          m_list->verticalScrollBar()->sizeHint().width();
+    const QMargins margins = layout()->contentsMargins();
+    int wanted = std::max(width(), listWidth + margins.left() + margins.right());
+    if (const QScreen* screen = this->screen())
+        wanted = std::min(wanted, screen->availableGeometry().width() * 9 / 10);
+    resize(wanted, height());
 }
 
 void MissedPlansWindow::closeEvent(QCloseEvent* event)

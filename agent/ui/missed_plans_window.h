@@ -31,6 +31,7 @@ protected:
 
 private:
     void fillList();
+    void fitToList();
 
     QLabel* m_intro;
     QTreeWidget* m_list;
