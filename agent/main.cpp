@@ -13,6 +13,7 @@
 #include "reminder_window.h"
 #include "remote_sound_channel.h"
 #include "sound_process.h"
+#include "termination_signals.h"
 #include "time_announcer.h"
 #include "voice_clips.h"
 #include "voice_sequence.h"
@@ -41,6 +42,10 @@ int main(int argc, char* argv[])
     app.setDesktopFileName(kAgentExecutable);
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(agentIcon());
+
+    // The session ending or a kill: ended as 退出 ends it, so the moment examined is kept. Taken
+    // before anything else: a signal that comes while the agent starts waits for its event loop.
+    TerminationSignals termination;
 
     // Another agent holds the name: it runs the plans, this one leaves without a word, after
     // calling back its icon should it have been hidden with no hot key to show it again.
@@ -73,6 +78,7 @@ int main(int argc, char* argv[])
     QObject::connect(&actions, &AgentActions::poweringOff, &window, &AgentWindow::endAgent);
     if (!window.start(actions))
         return 1;
+    QObject::connect(&termination, &TerminationSignals::received, &window, &AgentWindow::endAgent);
     AgentService service(window);
     service.publish();
     return app.exec();

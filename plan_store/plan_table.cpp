@@ -221,13 +221,15 @@ QList<PlanRecord> PlanTable::rowsAtTime(const QString& timeText) const
 
 void PlanTable::forEachTiming(const std::function<void(const PlanRecord&)>& visit) const
 {
-    QSqlQuery query = exec(QStringLiteral(R"(SELECT "类型", "日期", "时间", "备注" FROM myproject)"));
+    QSqlQuery query = exec(QStringLiteral(R"(SELECT "ID", "类型", "星期", "日期", "时间", "备注" FROM myproject)"));
     PlanRecord timing;
     while (query.next()) {
-        timing.kind = query.value(0).toString();
-        timing.date = query.value(1).toString();
-        timing.time = query.value(2).toString();
-        timing.period = query.value(3).toString();
+        timing.id = query.value(0).toLongLong();
+        timing.kind = query.value(1).toString();
+        timing.weekday = query.value(2).toString();
+        timing.date = query.value(3).toString();
+        timing.time = query.value(4).toString();
+        timing.period = query.value(5).toString();
         visit(timing);
     }
     query.finish();

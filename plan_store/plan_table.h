@@ -61,7 +61,8 @@ public:
     // Those of the kinds that some row holds. Unlike kindsPresent() it stops at the first row of
     // each kind found, so only the kinds that have no row at all cost a pass over the table.
     QSet<QString> kindsWithRows(QSet<QString> kinds) const;
-    // Every row's kind, date, time and period (its other texts left empty), one after another,
+    // Every row's ID, kind, weekday, date, time and period (its path and content left empty), one
+    // row after another,
     // without holding the table in memory.
     void forEachTiming(const std::function<void(const PlanRecord&)>& visit) const;
 

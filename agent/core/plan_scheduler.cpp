@@ -81,10 +81,11 @@ void PlanScheduler::armKind(PlanKind kind)
         return;
     const bool wasIdle = !anyArmed();
     const qint64 now = nowSecond();
+    const qint64 startAfter = std::min(m_resumeAfter.value_or(now), now);
     if (wasIdle && !m_secondInScan)
-        m_lastExamined = now;
+        m_lastExamined = startAfter;
     // Like a timer started now: its first scan is of the next second.
-    m_armedAfter[indexOf(kind)] = m_secondInScan.value_or(now);
+    m_armedAfter[indexOf(kind)] = m_secondInScan.value_or(startAfter);
 }
 
 void PlanScheduler::disarm(PlanKind kind)
@@ -100,6 +101,34 @@ void PlanScheduler::armPlanTimers()
     refreshTimesInUse();
     armKinds(present);
     scheduleNextTick();
+}
+
+void PlanScheduler::armPlanTimersFrom(const QDateTime& examinedThrough)
+{
+    m_resumeAfter = wallSecond(examinedThrough);
+    armPlanTimers();
+    m_resumeAfter.reset();
+    // The seconds since then are examined as soon as the event loop runs: those the catch-up
+    // reaches fire late, the older ones are reported missed.
+    if (anyArmed() && m_lastExamined < nowSecond()) {
+        m_catchUpQueued = true;
+        QMetaObject::invokeMethod(this, &PlanScheduler::tick, Qt::QueuedConnection);
+    }
+}
+
+QDateTime PlanScheduler::examinedThrough() const
+{
+    const QDateTime now = m_clock.now();
+    if (!anyArmed() || !m_nextWake.isValid())
+        return now;
+    const QDateTime last = wallMoment(m_lastExamined);
+    const QDateTime lastLocal(last.date(), last.time());
+    if (m_catchUpQueued)
+        return lastLocal;
+    // Every second between the last examined and the planned wake-up holds no row.
+    if (now < m_nextWake)
+        return std::max(lastLocal, now);
+    return std::max(lastLocal, m_nextWake.addMSecs(-kAfterBoundaryMs).addSecs(-1));
 }
 
 void PlanScheduler::armKinds(const QSet<QString>& present)
@@ -196,6 +225,7 @@ void PlanScheduler::tick()
 {
     if (m_stopped)
         return;
+    m_catchUpQueued = false;
     const qint64 now = nowSecond();
     // Which one-off rows can still fall due depends on the date.
     if (wallMoment(now).date() != m_timesInUseDay)
@@ -217,7 +247,17 @@ void PlanScheduler::tick()
                 armedAfter = m_lastExamined;
         }
     }
-    m_lastExamined = std::max(m_lastExamined, now - kMaxCatchUpSeconds);
+    const qint64 catchUpAfter = now - kMaxCatchUpSeconds;
+    if (m_lastExamined < catchUpAfter && anyArmed()) {
+        const QDateTime after = wallMoment(m_lastExamined);
+        const QDateTime through = wallMoment(catchUpAfter);
+        m_lastExamined = catchUpAfter;
+        emit secondsMissed(QDateTime(after.date(), after.time()), QDateTime(through.date(), through.time()));
+    }
+    m_lastExamined = std::max(m_lastExamined, catchUpAfter);
+    if (generation != m_tickGeneration)
+        return;
+    m_firedInTick = false;
 
     std::optional<QString> failure;
     while (generation == m_tickGeneration && m_lastExamined < now && anyArmed()) {
@@ -245,6 +285,8 @@ void PlanScheduler::tick()
         m_lastFailure = *failure;
     if (generation == m_tickGeneration)
         scheduleNextTick();
+    if (std::exchange(m_firedInTick, false))
+        emit plansFired();
     if (newFailure)
         emit scanFailed(*failure);
 }
@@ -370,6 +412,7 @@ void PlanScheduler::fireDue(const DueRow& due)
 
 void PlanScheduler::fire(PlanKind kind, const PlanRecord& row)
 {
+    m_firedInTick = true;
     const bool oneOff = isOneOff(row);
     switch (kind) {
     case PlanKind::Reminder:

@@ -53,6 +53,9 @@ public:
 
     // Arms the scan of every kind that has a row; never disarms one.
     void armPlanTimers();
+    // At start: arms as armPlanTimers() does, but the scans go on from the moment an earlier run
+    // had examined up to, so that its first tick finds what fell due while no agent ran.
+    void armPlanTimersFrom(const QDateTime& examinedThrough);
     void arm(PlanKind kind);
     bool isArmed(PlanKind kind) const;
 
@@ -63,6 +66,11 @@ public:
     void stop();
     // When the scheduler wakes up next; invalid while nothing is armed.
     QDateTime nextWake() const { return m_nextWake; }
+    // The local moment up to which every second has been examined or held nothing to examine;
+    // behind the clock while a wake-up is overdue (the system slept, the clock jumped).
+    QDateTime examinedThrough() const;
+    // Whether a work-day plan counts on a date, as the scans decide it.
+    WorkdayTest workdayTest() const;
 
 signals:
     // A scan could not read the table; reported once until a scan succeeds again. The second
@@ -73,6 +81,12 @@ signals:
     // A reminder, countdown or shutdown row falls due within kSoundLeadSeconds (or at once,
     // when it was saved later than that): time to get its sound ready.
     void soundAhead();
+    // The local seconds after `after` up to `through` went by unexamined, further back than the
+    // catch-up reaches (the system slept, the clock jumped, no agent ran): nothing due in them
+    // is carried out.
+    void secondsMissed(const QDateTime& after, const QDateTime& through);
+    // A tick carried out at least one row.
+    void plansFired();
 
 private:
     void armKind(PlanKind kind);
@@ -103,7 +117,6 @@ private:
     void scheduleNextTick(LookAhead lookAhead = LookAhead::Yes);
     // Whether a row with a sound is due in that second; keeps the rows read for its scan.
     bool soundsAt(qint64 second);
-    WorkdayTest workdayTest() const;
     bool anyArmed() const;
     qint64 nowSecond() const;
 
@@ -135,5 +148,9 @@ private:
     std::map<qint64, std::vector<qint64>> m_fired;
     std::deque<DueRow> m_due;
     bool m_fireLaterPosted = false;
+    bool m_firedInTick = false;
+    // While arming from an earlier run's moment: the second the scans go on after.
+    std::optional<qint64> m_resumeAfter;
+    bool m_catchUpQueued = false;
     bool m_stopped = false;
 };

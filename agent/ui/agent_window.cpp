@@ -5,11 +5,14 @@
 #include "desktop_clock.h"
 #include "file_opener.h"
 #include "live_holiday_calendar.h"
+#include "missed_plan_watch.h"
+#include "missed_plans_window.h"
 #include "plan_scheduler.h"
 #include "server_pages.h"
 #include "time_announcer.h"
 #include "plan_table.h"
 #include "settings_keys.h"
+#include "sleep_watch.h"
 #include "system_time.h"
 #include "time_sync_window.h"
 #include "watched_file.h"
@@ -86,7 +89,15 @@ bool AgentWindow::start(PlanActions& actions)
         connect(m_scheduler.get(), &PlanScheduler::scanFailed, this, report);
         connect(m_scheduler.get(), &PlanScheduler::planRefused, this, report);
         connect(m_scheduler.get(), &PlanScheduler::soundAhead, this, &AgentWindow::soundAhead);
-        m_scheduler->armPlanTimers();
+        m_missedWatch = new MissedPlanWatch(*m_table, *m_scheduler, m_dataFolder, this);
+        connect(m_missedWatch, &MissedPlanWatch::missed, this, &AgentWindow::showMissedPlans);
+        connect(m_missedWatch, &MissedPlanWatch::rowsDeleted, this, [] { broadcastNotice(Notice::Refresh); });
+        connect(m_missedWatch, &MissedPlanWatch::failed, this, report);
+        m_missedWatch->start();
+        auto* sleep = new SleepWatch(this);
+        connect(sleep, &SleepWatch::aboutToSleep, m_missedWatch, &MissedPlanWatch::save);
+        // The wake-up planned before the sleep may lie far behind: examine now.
+        connect(sleep, &SleepWatch::resumed, m_scheduler.get(), &PlanScheduler::tick);
         m_tableFile = new WatchedFile(m_table->filePath(), this);
         connect(m_tableFile, &WatchedFile::changed, this, &AgentWindow::tableChangedOutside);
         m_zoneFile = new WatchedFile(kLocalZoneFile, this);
@@ -185,6 +196,11 @@ void AgentWindow::N8Click()
 
 void AgentWindow::endAgent()
 {
+    if (m_missedWatch)
+        m_missedWatch->save();
+    // Listed missed plans count as seen: their one-off rows go, as when the list is closed.
+    if (m_missedWindow && m_missedWindow->isVisible())
+        m_missedWindow->close();
     if (m_scheduler)
         m_scheduler->stop();
     emit quitRequested();
@@ -287,6 +303,16 @@ void AgentWindow::timeZoneChanged()
         m_scheduler->tick();
     if (m_announcer)
         m_announcer->replan();
+}
+
+void AgentWindow::showMissedPlans(const QList<MissedPlan>& plans)
+{
+    if (!m_missedWindow) {
+        m_missedWindow = std::make_unique<MissedPlansWindow>();
+        connect(m_missedWindow.get(), &MissedPlansWindow::acknowledged, m_missedWatch,
+                &MissedPlanWatch::acknowledge);
+    }
+    m_missedWindow->addPlans(plans);
 }
 
 void AgentWindow::N13Click()

@@ -14,6 +14,9 @@
 #include <memory>
 
 class Clock;
+class MissedPlanWatch;
+class MissedPlansWindow;
+struct MissedPlan;
 class TimeAnnouncer;
 class NoticeListener;
 class PlanActions;
@@ -48,6 +51,9 @@ public:
     AgentMessageBox& messageBox() { return m_messageBox; }
     const SettingsFile& settings() const { return m_settings; }
     PlanScheduler* scheduler() const { return m_scheduler.get(); }
+    MissedPlanWatch* missedPlanWatch() const { return m_missedWatch; }
+    // Open while it lists missed plans.
+    MissedPlansWindow* missedPlansWindow() const { return m_missedWindow.get(); }
     QString announceMode() const { return m_announceMode; }
     int ringInterval() const { return m_ringInterval; }
     int announcePeriod() const { return m_announcePeriod; }
@@ -94,6 +100,7 @@ private:
     void tableChangedOutside();
     // The system's time zone changed: every moment planned in local time is planned again.
     void timeZoneChanged();
+    void showMissedPlans(const QList<MissedPlan>& plans);
     QString configProgramPath() const;
     // remember: write it to config.ini, as the tray item does; a start only reads it.
     void showClock(bool remember);
@@ -111,6 +118,8 @@ private:
     int m_announcePeriod = 1;
     std::unique_ptr<PlanTable> m_table;
     std::unique_ptr<PlanScheduler> m_scheduler;
+    MissedPlanWatch* m_missedWatch = nullptr;
+    std::unique_ptr<MissedPlansWindow> m_missedWindow;
     NoticeListener* m_notices = nullptr;
     WatchedFile* m_tableFile = nullptr;
     WatchedFile* m_zoneFile = nullptr;

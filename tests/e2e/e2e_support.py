@@ -33,6 +33,9 @@ def copy_dist(dist, with_table=True, with_clock=False):
     for name in os.listdir(dist):
         if name == "data.tdb" and not with_table:
             continue
+        # What an agent run by hand in the dist folder remembers is not the test's.
+        if name == "yueshi_jk.state":
+            continue
         source = os.path.join(dist, name)
         target = os.path.join(folder, name)
         if os.path.isdir(source):

@@ -1,0 +1,63 @@
+#include "missed_plan_watch.h"
+
+#include "plan_scheduler.h"
+#include "plan_table.h"
+
+MissedPlanWatch::MissedPlanWatch(PlanTable& table, PlanScheduler& scheduler,
+                                 const QString& dataFolder, QObject* parent)
+    : QObject(parent), m_table(table), m_scheduler(scheduler), m_mark(dataFolder)
+{
+    m_saveTimer.setInterval(kSaveIntervalMs);
+    m_saveTimer.setTimerType(Qt::VeryCoarseTimer);
+    connect(&m_saveTimer, &QTimer::timeout, this, &MissedPlanWatch::save);
+    connect(&m_scheduler, &PlanScheduler::secondsMissed, this, &MissedPlanWatch::secondsMissed);
+    // A crash soon after a firing must not fire it again at the next start.
+    connect(&m_scheduler, &PlanScheduler::plansFired, this, &MissedPlanWatch::save);
+}
+
+void MissedPlanWatch::start()
+{
+    if (const std::optional<QDateTime> examined = m_mark.read())
+        m_scheduler.armPlanTimersFrom(*examined);
+    else
+        m_scheduler.armPlanTimers();
+    save();
+    m_saveTimer.start();
+}
+
+void MissedPlanWatch::save()
+{
+    // A data folder that cannot be written was reported at start; the plans run on.
+    m_mark.write(m_scheduler.examinedThrough());
+}
+
+void MissedPlanWatch::secondsMissed(const QDateTime& after, const QDateTime& through)
+{
+    QList<MissedPlan> plans;
+    try {
+        plans = MissedPlans::find(m_table, after, through, m_scheduler.workdayTest());
+    } catch (const PlanTableError& error) {
+        emit failed(error.message());
+        return;
+    }
+    // Shown once: a crash after this does not show them again.
+    save();
+    if (!plans.isEmpty())
+        emit missed(plans);
+}
+
+void MissedPlanWatch::acknowledge(const QList<MissedPlan>& plans)
+{
+    bool deleted = false;
+    try {
+        for (const MissedPlan& plan : plans) {
+            if (!isOneOff(plan.row) || m_table.find(plan.row.id) != plan.row)
+                continue;
+            deleted = m_table.remove(plan.row.id) || deleted;
+        }
+    } catch (const PlanTableError& error) {
+        emit failed(error.message());
+    }
+    if (deleted)
+        emit rowsDeleted();
+}
