@@ -177,7 +177,10 @@ int main(int argc, char* argv[])
 
     QWebEngineView view;
     view.setPage(new QuietPage(&view));
-    view.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    // Never managed by the window manager: one that frames the window on its first showing
+    // takes it back from the reminder window when the agent embeds it, and shows it elsewhere.
+    view.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                        Qt::X11BypassWindowManagerHint);
     view.setContextMenuPolicy(Qt::NoContextMenu);
     view.setFixedSize(size);
 
