@@ -327,6 +327,7 @@ private slots:
 
         QSignalSpy asked(m_window.get(), &ReminderWindow::snoozeRequested);
         bool shownWhenAsked = true;
+        bool menuOpenAfterChoice = true;
         connect(m_window.get(), &ReminderWindow::snoozeRequested, this,
                 [&] { shownWhenAsked = m_window->isVisible(); });
         whenMenuShown([&](QMenu* menu) {
@@ -338,6 +339,7 @@ private slots:
                 QAccessibleInterface* choice = QAccessible::queryAccessibleInterface(menu)->child(item);
                 choice->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
             }
+            menuOpenAfterChoice = menu->isVisible();
         });
         auto* later = control<QPushButton>("bsSkinButton3");
         if (open == QLatin1String("Alt+L")) {
@@ -354,7 +356,7 @@ private slots:
         QCOMPARE(asked.at(0).at(2).toString(), text);
         QVERIFY(!shownWhenAsked); // closed first: whatever follows, the window is not in its way
         QVERIFY(!m_window->isVisible());
-        QVERIFY(!later->menu()->isVisible());
+        QVERIFY(!menuOpenAfterChoice);
         QVERIFY(!m_music.playing);
         QVERIFY(m_music.stops > 0);
         QVERIFY(!m_window->supervisor().isSupervising());

@@ -282,8 +282,8 @@ void AgentWindow::remindLater(int minutes, const QString& musicPath, const QStri
         m_table->append(snoozedReminder(m_clock.now(), minutes, musicPath, text));
     } catch (const PlanTableError& error) {
         // The window is closed already: say that this reminder will not come back.
-        m_messageBox.showError(
-            QStringLiteral("无法保存稍后提醒，%1 分钟后不会再次提醒。\n%2").arg(QString::number(minutes), error.message()));
+        m_messageBox.showError(QStringLiteral("无法保存稍后提醒，%1 分钟后不会再次提醒。\n%2")
+                                   .arg(QString::number(minutes), error.message()));
         return;
     }
     m_scheduler->arm(PlanKind::Reminder);

@@ -214,6 +214,8 @@ void ReminderWindow::laterChosen(int minutes)
 {
     const QString musicPath = m_musicPath->text();
     const QString text = m_memo->toPlainText();
+    // Chosen through assistive technology the item is triggered with its menu still open.
+    m_laterButton->menu()->hide();
     closeClicked();
     emit snoozeRequested(minutes, musicPath, text);
 }
@@ -259,8 +261,9 @@ void ReminderWindow::openPage()
         return;
     m_page = new QProcess(this);
     m_page->setProgram(m_pageProgram);
-    QStringList arguments{QStringLiteral("--size"), QStringLiteral("%1x%2").arg(m_pageHolder->width())
-                                                                 .arg(m_pageHolder->height())};
+    const QSize box = m_pageHolder->size();
+    QStringList arguments{QStringLiteral("--size"),
+                          QStringLiteral("%1x%2").arg(box.width()).arg(box.height())};
     const QUrl url = pageUrl();
     if (url.isValid())
         arguments << QStringLiteral("--url") << url.toString(QUrl::FullyEncoded);
