@@ -76,6 +76,8 @@ int main(int argc, char* argv[])
     QObject::connect(&announcer, &TimeAnnouncer::voiceAhead, &sounds, &SoundProcess::prepare);
     window.attachAnnouncer(announcer);
     QObject::connect(&actions, &AgentActions::poweringOff, &window, &AgentWindow::endAgent);
+    QObject::connect(&reminderWindow, &ReminderWindow::snoozeRequested, &window,
+                     &AgentWindow::remindLater);
     if (!window.start(actions))
         return 1;
     QObject::connect(&termination, &TerminationSignals::received, &window, &AgentWindow::endAgent);

@@ -7,6 +7,7 @@
 #include "home_page.h"
 #include "info_panels.h"
 #include "launch_page.h"
+#include "notices.h"
 #include "page_control.h"
 #include "plan_list_menu.h"
 #include "settings_page.h"
@@ -156,6 +157,12 @@ bool MainWindow::start()
         // The agent deletes one-off rows that fired; others may write the table too.
         auto* tableFile = new WatchedFile(m_context.table->filePath(), this);
         connect(tableFile, &WatchedFile::changed, this, &MainWindow::tableChangedOutside);
+        // The agent announces its own changes (稍后提醒) with 刷新: no wait for the watcher.
+        auto* notices = new NoticeListener(this);
+        connect(notices, &NoticeListener::noticeReceived, this, [this](Notice notice) {
+            if (notice == Notice::Refresh)
+                tableChangedOutside();
+        });
     } catch (const PlanTableError&) {
         m_message1.plain(QMessageBox::Warning, QStringLiteral("程序终止"),
                          QStringLiteral("无法打开计划文件！请重新安装计划文件。"));

@@ -6,6 +6,7 @@
 #include "reminder_window.h"
 #include "settings_keys.h"
 #include "test_support.h"
+#include "time_texts.h"
 #include "balloon.h"
 #include "time_announcer.h"
 
@@ -47,6 +48,7 @@ private slots:
     {
         QFile::remove(tablePath());
         QFile::remove(m_dir.filePath(QStringLiteral("config.ini")));
+        m_clock.set(QDateTime(QDate(2026, 12, 14), QTime(7, 0)));
     }
 
     void missingTableIsReportedAndStartFails()
@@ -217,6 +219,117 @@ private slots:
         }
         QTRY_VERIFY(window.scheduler()->isArmed(PlanKind::Launch));
         QCOMPARE(window.scheduler()->nextWake(), QDateTime(QDate(2026, 12, 14), QTime(8, 0, 0, 3)));
+    }
+
+    // 稍后提醒: a one-off reminder due that many minutes after the agent's clock, planned at once
+    // and announced to the configuration program; it rings in its second.
+    void laterReminderIsWrittenPlannedAndAnnounced_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<QDateTime>("due");
+        QTest::newRow("5 分钟, fractions cut") << QDateTime(QDate(2026, 12, 14), QTime(7, 0, 0, 400)) << 5
+                                             << QDateTime(QDate(2026, 12, 14), QTime(7, 5, 0));
+        QTest::newRow("30 分钟 into the new year") << QDateTime(QDate(2026, 12, 31), QTime(23, 40, 10)) << 30
+                                                << QDateTime(QDate(2027, 1, 1), QTime(0, 10, 10));
+    }
+
+    void laterReminderIsWrittenPlannedAndAnnounced()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(int, minutes);
+        QFETCH(QDateTime, due);
+        createPlanTableFile(tablePath());
+        const PlanRecord daily = makeRecord(kLaunch, kDaily, "9:00:00");
+        PlanTable(tablePath()).append(daily);
+        m_clock.set(now);
+        AgentWindow window(m_dir.path(), m_clock);
+        window.messageBox().keepShownTexts();
+        QVERIFY(window.start(m_actions));
+        QVERIFY(!window.scheduler()->isArmed(PlanKind::Reminder));
+        NoticeListener listener;
+        QSignalSpy heard(&listener, &NoticeListener::noticeReceived);
+        m_actions.calls.clear();
+
+        const QString music = QStringLiteral("/音乐/起床.mp3");
+        const QString text = QStringLiteral("该起床了\n快");
+        window.remindLater(minutes, music, text);
+        // Armed by the call itself, not only by its own notice coming back.
+        QVERIFY(window.scheduler()->isArmed(PlanKind::Reminder));
+        const QList<PlanRecord> rows = PlanTable(tablePath()).rows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).content, daily.content);
+        PlanRecord written = rows.at(1);
+        written.id = 0;
+        QCOMPARE(written, (PlanRecord{0, kReminder, kNone, TimeTexts::dateText(due.date()),
+                                      TimeTexts::timeText(due.time()), music, text, kOnce}));
+        QTRY_COMPARE(heard.count(), 1);
+        QCOMPARE(heard.at(0).at(0).value<Notice>(), Notice::Refresh);
+        QVERIFY(window.messageBox().shownTexts().isEmpty());
+
+        m_clock.set(due.addSecs(-1));
+        window.scheduler()->tick();
+        QVERIFY(m_actions.calls.isEmpty());
+        m_clock.set(due);
+        window.scheduler()->tick();
+        QCOMPARE(m_actions.calls.size(), 1);
+        QCOMPARE(m_actions.calls.at(0).action, QStringLiteral("reminder"));
+        QCOMPARE(m_actions.calls.at(0).first, music);
+        QCOMPARE(m_actions.calls.at(0).second, text);
+        QCOMPARE(m_actions.calls.at(0).caption, std::optional(QStringLiteral("悦时电脑闹钟提醒：")));
+        QCOMPARE(PlanTable(tablePath()).rows(), QList<PlanRecord>{rows.at(0)}); // fired once, gone
+    }
+
+    // The window has closed already: the user is told the reminder will not come back, and
+    // nothing else is lost: the table keeps its rows and the plans run on.
+    void laterReminderThatCannotBeWrittenIsReported_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("the table refuses the row") << "refused";
+        QTest::newRow("the table is gone") << "gone";
+    }
+
+    void laterReminderThatCannotBeWrittenIsReported()
+    {
+        QFETCH(QString, fault);
+        createPlanTableFile(tablePath());
+        PlanTable(tablePath()).append(makeRecord(kLaunch, kDaily, "9:00:00"));
+        AgentWindow window(m_dir.path(), m_clock);
+        window.messageBox().keepShownTexts();
+        QVERIFY(window.start(m_actions));
+        NoticeListener listener;
+        QSignalSpy heard(&listener, &NoticeListener::noticeReceived);
+        if (fault == QLatin1String("gone")) {
+            QVERIFY(QFile::remove(tablePath()));
+        } else {
+            // Writing fails as on a full disk, also for root, who may write read-only files.
+            const QString refuse = QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON myproject "
+                                                  "BEGIN SELECT RAISE(ABORT, '磁盘已满'); END;");
+            QCOMPARE(QProcess::execute(QStringLiteral("sqlite3"), {tablePath(), refuse}), 0);
+        }
+
+        window.messageBox().setNextAnswer(QMessageBox::Ok);
+        window.remindLater(10, QStringLiteral("/音乐/a.mp3"), QStringLiteral("开会"));
+        QCOMPARE(window.messageBox().shownTexts().size(), 1);
+        const QString shown = window.messageBox().shownTexts().first();
+        QVERIFY2(shown.startsWith(QStringLiteral("无法保存稍后提醒，10 分钟后不会再次提醒。\n")), qPrintable(shown));
+        QVERIFY2(shown.contains(fault == QLatin1String("gone") ? tablePath() : QStringLiteral("磁盘已满")),
+                 qPrintable(shown));
+        QVERIFY(window.scheduler()->isArmed(PlanKind::Launch));
+        if (fault == QLatin1String("gone")) {
+            QVERIFY(!QFile::exists(tablePath()));
+        } else {
+            const QList<PlanRecord> rows = PlanTable(tablePath()).rows();
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows.at(0).kind, kLaunch);
+        }
+        // Nothing was saved, so nothing is announced: the marker comes alone. Meanwhile the
+        // watcher may report the lost table once more.
+        window.messageBox().setNextAnswer(QMessageBox::Ok);
+        window.messageBox().setNextAnswer(QMessageBox::Ok);
+        broadcastNotice(Notice::Settings);
+        QTRY_COMPARE(heard.count(), 1);
+        QCOMPARE(heard.at(0).at(0).value<Notice>(), Notice::Settings);
     }
 
     // Without a registered hide/show key (here: no X11), 后台运行 says how to get the icon back,

@@ -5,7 +5,13 @@
 #include "settings_file.h"
 #include "settings_keys.h"
 #include "test_support.h"
+#include "text_fits.h"
 #include "time_texts.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,6 +62,25 @@ class TestReminderWindow : public QObject
     std::unique_ptr<ReminderWindow> m_window;
 
     template<typename T> T* control(const char* name) { return m_window->findChild<T*>(QLatin1String(name)); }
+
+    // Runs action on the menu once it is open in its own event loop, as it is for the user.
+    void whenMenuShown(std::function<void(QMenu*)> action)
+    {
+        auto* poll = new QTimer(m_window.get());
+        poll->setInterval(10);
+        connect(poll, &QTimer::timeout, poll, [poll, action] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            action(menu);
+            // An action that failed half-way leaves the menu open: close it, or the test hangs.
+            if (menu->isVisible())
+                menu->hide();
+        });
+        poll->start();
+    }
 
 private slots:
     void init()
@@ -197,6 +222,152 @@ private slots:
         m_window->supervisor().superviseTick();
         QVERIFY(m_window->supervisor().isCountingDown());
         QCOMPARE(control<QLabel>("Label8")->text(), QStringLiteral("系统将在420秒后再次响铃"));
+    }
+
+    // 稍后提醒 takes room from the page alone: the window and every other control stay as they
+    // were, and no text is cut, whatever the ring-mode line says.
+    void laterButtonFitsBesideTheOthers_data()
+    {
+        QTest::addColumn<int>("interval");
+        QTest::newRow("循环播放") << 0;
+        QTest::newRow("不循环") << -1;
+        QTest::newRow("每隔5分钟") << 5;
+        QTest::newRow("每隔120分钟") << 120; // the longest of the settings page's list
+    }
+
+    void laterButtonFitsBesideTheOthers()
+    {
+        QFETCH(int, interval);
+        m_interval = interval;
+        m_window->showReminder(QStringLiteral("/1.mp3"), QStringLiteral("一"), std::nullopt);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QCOMPARE(control<QLabel>("Label5")->text(), RingSupervisor::ringModeText(interval));
+        QCOMPARE(m_window->size(), QSize(414, 251));
+        const QList<std::pair<const char*, QRect>> kept{
+            {"Memo", {24, 8, 169, 89}},          {"PaintBox1", {24, 100, 169, 107}},
+            {"Label8", {22, 211, 171, 17}},      {"Label5", {22, 229, 227, 17}},
+            {"bsSkinButton1", {256, 220, 73, 25}}, {"bsSkinButton2", {336, 220, 73, 25}}};
+        for (const auto& [name, geometry] : kept)
+            QCOMPARE(control<QWidget>(name)->geometry(), geometry);
+
+        auto* later = control<QPushButton>("bsSkinButton3");
+        QVERIFY(later && later->isVisible());
+        QCOMPARE(later->text(), QStringLiteral("稍后提醒(&L)"));
+        // Right-aligned with the two buttons, just above them.
+        const QRect laterBox = later->geometry();
+        QCOMPARE(laterBox.right(), control<QWidget>("bsSkinButton2")->geometry().right());
+        QVERIFY(laterBox.bottom() < control<QWidget>("bsSkinButton1")->geometry().top());
+        for (QWidget* other : m_window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (other != later && other->isVisible())
+                QVERIFY2(!other->geometry().intersects(laterBox), qPrintable(other->objectName()));
+        }
+        const QStringList cut = cutTexts(m_window.get()).filter(QStringLiteral("bsSkinButton3"));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+        // The ring-mode line keeps its classic box beside the buttons: its text fits across.
+        auto* ringMode = control<QLabel>("Label5");
+        QVERIFY2(ringMode->sizeHint().width() <= ringMode->width(), qPrintable(ringMode->text()));
+    }
+
+    void laterButtonIsAMenuButtonToAssistiveTechnology()
+    {
+        auto* later = control<QPushButton>("bsSkinButton3");
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(later);
+        QCOMPARE(button->role(), QAccessible::ButtonMenu);
+        QCOMPARE(button->text(QAccessible::Name), QStringLiteral("稍后提醒"));
+        QCOMPARE(button->text(QAccessible::Description), QStringLiteral("bsSkinButton3"));
+        QVERIFY(button->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+        QVERIFY(later->focusPolicy() & Qt::TabFocus);
+        // Tab goes down the right column: 稍后提醒, then the two buttons beneath it.
+        QCOMPARE(later->nextInFocusChain(), control<QPushButton>("bsSkinButton1"));
+        QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(later->menu());
+        QStringList items;
+        for (int i = 0; i < menu->childCount(); ++i)
+            items << menu->child(i)->text(QAccessible::Name);
+        QCOMPARE(items, (QStringList{"5 分钟", "10 分钟", "15 分钟", "30 分钟"}));
+    }
+
+    // A choice closes the window as 关闭闹铃 does and asks for the same plan again: the path as
+    // the plan stored it, although the fallback music played instead.
+    void laterChoiceClosesAndAsksAgain_data()
+    {
+        QTest::addColumn<bool>("countdown");
+        QTest::addColumn<QString>("open");   // "accessibility": its show-menu action; "Alt+L"
+        QTest::addColumn<QString>("choose"); // "keys": arrows and Enter; "accessibility"
+        QTest::addColumn<bool>("stoppedFirst");
+        QTest::addColumn<int>("item");
+        QTest::addColumn<int>("minutes");
+        QTest::newRow("reminder, 5 分钟 by keys") << false << "accessibility" << "keys" << false << 0 << 5;
+        QTest::newRow("reminder, 30 分钟 by accessibility")
+            << false << "accessibility" << "accessibility" << false << 3 << 30;
+        QTest::newRow("reminder after 停止闹铃, 15 分钟") << false << "accessibility" << "keys" << true << 2 << 15;
+        QTest::newRow("countdown, 10 分钟 by keys") << true << "accessibility" << "keys" << false << 1 << 10;
+        QTest::newRow("countdown, Alt+L, 5 分钟 by accessibility")
+            << true << "Alt+L" << "accessibility" << false << 0 << 5;
+        QTest::newRow("reminder, Alt+L, 15 分钟 by keys") << false << "Alt+L" << "keys" << false << 2 << 15;
+    }
+
+    void laterChoiceClosesAndAsksAgain()
+    {
+        QFETCH(bool, countdown);
+        QFETCH(QString, open);
+        QFETCH(QString, choose);
+        QFETCH(bool, stoppedFirst);
+        QFETCH(int, item);
+        QFETCH(int, minutes);
+        m_interval = 3;
+        const QString music = QStringLiteral("/音乐/不在了.mp3");
+        const QString text = QStringLiteral("喝水\n站起来走走");
+        m_music.unplayable << music;
+        m_window->showReminder(music, text, countdown ? std::optional(kCountdownCaption) : std::nullopt);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(m_music.playing);
+        QVERIFY(m_window->pageRunning());
+        if (stoppedFirst)
+            QTest::mouseClick(control<QPushButton>("bsSkinButton1"), Qt::LeftButton);
+
+        QSignalSpy asked(m_window.get(), &ReminderWindow::snoozeRequested);
+        bool shownWhenAsked = true;
+        bool menuOpenAfterChoice = true;
+        connect(m_window.get(), &ReminderWindow::snoozeRequested, this,
+                [&] { shownWhenAsked = m_window->isVisible(); });
+        whenMenuShown([&](QMenu* menu) {
+            if (choose == QLatin1String("keys")) {
+                for (int i = 0; i <= item; ++i)
+                    QTest::keyClick(menu, Qt::Key_Down);
+                QTest::keyClick(menu, Qt::Key_Return);
+            } else {
+                QAccessibleInterface* choice = QAccessible::queryAccessibleInterface(menu)->child(item);
+                choice->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            }
+            menuOpenAfterChoice = menu->isVisible();
+        });
+        auto* later = control<QPushButton>("bsSkinButton3");
+        if (open == QLatin1String("Alt+L")) {
+            QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+            QTest::keyClick(m_window.get(), Qt::Key_L, Qt::AltModifier);
+        } else {
+            QAccessibleInterface* button = QAccessible::queryAccessibleInterface(later);
+            button->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+        }
+
+        QTRY_COMPARE(asked.count(), 1);
+        QCOMPARE(asked.at(0).at(0).toInt(), minutes);
+        QCOMPARE(asked.at(0).at(1).toString(), music);
+        QCOMPARE(asked.at(0).at(2).toString(), text);
+        QVERIFY(!shownWhenAsked); // closed first: whatever follows, the window is not in its way
+        QVERIFY(!m_window->isVisible());
+        QVERIFY(!menuOpenAfterChoice);
+        QVERIFY(!m_music.playing);
+        QVERIFY(m_music.stops > 0);
+        QVERIFY(!m_window->supervisor().isSupervising());
+        QVERIFY(!m_window->supervisor().isCountingDown());
+        QVERIFY(!m_window->pageRunning());
+
+        // Shown again, it rings afresh.
+        m_window->showReminder(QStringLiteral("/2.mp3"), QStringLiteral("二"), std::nullopt);
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(m_music.played.last(), QStringLiteral("/2.mp3"));
+        QCOMPARE(asked.count(), 1);
     }
 
     // Opening a FIFO waits for a writer: the music path must not hang the agent.

@@ -1,9 +1,10 @@
 // yueshi_page: the small web page of the reminder window, in a process of its own, so that
 // the web engine's memory is the agent's only while a reminder is shown.
 //
-//   yueshi_page [--url URL]
+//   yueshi_page [--size WIDTHxHEIGHT] [--url URL]
 //
-// Without an address it shows a page of our own with today's date.
+// Without an address it shows a page of our own with today's date. The size is that of the
+// reminder window's box for the page, 200 × 200 when not given.
 // It writes "window <id>" once its native window exists, for the agent to embed, and
 // "ready <url> <text> <margin-top> <border-top-style>" each time a page has loaded and been
 // fitted to its box, the text it shows percent-encoded. It ends when its standard input closes.
@@ -27,7 +28,7 @@
 
 namespace {
 
-// No scroll bars, border or margin: the page fills its 200 × 200 box.
+// No scroll bars, border or margin: the page fills its box.
 const QString kFitPageScript = QStringLiteral(
     "document.body.scroll = 'no';"
     "document.body.style.border = 'none';"
@@ -164,13 +165,24 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     const QCommandLineOption urlOption(QStringLiteral("url"), QStringLiteral("page address"), QStringLiteral("url"));
     parser.addOption(urlOption);
+    const QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("box size"), QStringLiteral("WxH"));
+    parser.addOption(sizeOption);
     parser.process(app);
+    QSize size(200, 200);
+    if (const QStringList sides = parser.value(sizeOption).split(QLatin1Char('x')); sides.size() == 2) {
+        const QSize asked(sides[0].toInt(), sides[1].toInt());
+        if (!asked.isEmpty())
+            size = asked;
+    }
 
     QWebEngineView view;
     view.setPage(new QuietPage(&view));
-    view.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    // Never managed by the window manager: one that frames the window on its first showing
+    // takes it back from the reminder window when the agent embeds it, and shows it elsewhere.
+    view.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                        Qt::X11BypassWindowManagerHint);
     view.setContextMenuPolicy(Qt::NoContextMenu);
-    view.setFixedSize(200, 200);
+    view.setFixedSize(size);
 
     QObject::connect(&view, &QWebEngineView::loadFinished, &view, [&view](bool) {
         view.page()->runJavaScript(kFitPageScript, [&view](const QVariant& fitted) {

@@ -1,6 +1,7 @@
 #include "agent_window.h"
 
 #include "about_window.h"
+#include "clock.h"
 #include "data_location.h"
 #include "desktop_clock.h"
 #include "file_opener.h"
@@ -13,6 +14,7 @@
 #include "plan_table.h"
 #include "settings_keys.h"
 #include "sleep_watch.h"
+#include "snoozed_reminder.h"
 #include "system_time.h"
 #include "time_sync_window.h"
 #include "watched_file.h"
@@ -282,6 +284,28 @@ void AgentWindow::react(Notice notice)
         m_scheduler->armPlanTimers();
         return;
     }
+}
+
+void AgentWindow::remindLater(int minutes, const QString& musicPath, const QString& text)
+{
+    if (!m_scheduler)
+        return;
+    try {
+        // Replaced or changed a moment ago, before the watcher said so: the row goes into the
+        // file that is there now, and what came with it is planned too.
+        if (m_table->changedElsewhere())
+            m_scheduler->armPlanTimers();
+        m_table->append(snoozedReminder(m_clock.now(), minutes, musicPath, text));
+    } catch (const PlanTableError& error) {
+        // The window is closed already: say that this reminder will not come back.
+        m_messageBox.showError(QStringLiteral("无法保存稍后提醒，%1 分钟后不会再次提醒。\n%2")
+                                   .arg(QString::number(minutes), error.message()));
+        return;
+    }
+    m_scheduler->arm(PlanKind::Reminder);
+    // The configuration program lists it at once; the agent hears its own notice too, which
+    // only plans again what is planned already.
+    broadcastNotice(Notice::Refresh);
 }
 
 void AgentWindow::tableChangedOutside()

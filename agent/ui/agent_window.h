@@ -41,6 +41,9 @@ public:
     bool start(PlanActions& actions);
 
     void handleNotice(Notice notice);
+    // 稍后提醒 in the reminder window: a one-off reminder with that music and text, due that
+    // many minutes from now, is added, planned and announced as a saved plan is.
+    void remindLater(int minutes, const QString& musicPath, const QString& text);
     // Ends the agent whatever windows are open (the reminder window refuses to be closed):
     // nothing fires any more, and the event loops, nested ones included, return.
     void endAgent();

@@ -5,6 +5,7 @@
 #include "server_pages.h"
 #include "settings_file.h"
 #include "settings_keys.h"
+#include "snoozed_reminder.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -89,7 +91,8 @@ ReminderWindow::ReminderWindow(SoundPlayer& music, const SettingsFile& settings,
 
     m_pageHolder = new QWidget(this);
     m_pageHolder->setObjectName(QStringLiteral("WebBrowser1"));
-    m_pageHolder->setGeometry(207, 8, 200, 200);
+    // Shorter than the page's classic 200 × 200, to make room for 稍后提醒 below it.
+    m_pageHolder->setGeometry(207, 8, 200, 178);
 
     m_countdownLine = makeLineLabel(QStringLiteral("Label8"), RingSupervisor::countdownText(60),
                                     QRect(22, 211, 171, 17), this);
@@ -100,6 +103,19 @@ ReminderWindow::ReminderWindow(SoundPlayer& music, const SettingsFile& settings,
     m_musicPath = new QLineEdit(this);
     m_musicPath->setObjectName(QStringLiteral("Edit1"));
     m_musicPath->hide();
+
+    // Created before the two buttons below it, so that Tab reaches it first.
+    m_laterButton = new QPushButton(QStringLiteral("稍后提醒(&L)"), this);
+    m_laterButton->setObjectName(QStringLiteral("bsSkinButton3"));
+    m_laterButton->setAccessibleName(QStringLiteral("稍后提醒"));
+    m_laterButton->setGeometry(256, 190, 153, 26);
+    auto* laterMenu = new QMenu(m_laterButton);
+    laterMenu->setObjectName(QStringLiteral("LaterMenu"));
+    for (const int minutes : kSnoozeMinutes) {
+        QAction* choice = laterMenu->addAction(QStringLiteral("%1 分钟").arg(minutes));
+        connect(choice, &QAction::triggered, this, [this, minutes] { laterChosen(minutes); });
+    }
+    m_laterButton->setMenu(laterMenu);
 
     m_stopButton = new QPushButton(QStringLiteral("停止闹铃(&S)"), this);
     m_stopButton->setObjectName(QStringLiteral("bsSkinButton1"));
@@ -194,6 +210,16 @@ void ReminderWindow::closeClicked()
     m_closingByButton = false;
 }
 
+void ReminderWindow::laterChosen(int minutes)
+{
+    const QString musicPath = m_musicPath->text();
+    const QString text = m_memo->toPlainText();
+    // Chosen through assistive technology the item is triggered with its menu still open.
+    m_laterButton->menu()->hide();
+    closeClicked();
+    emit snoozeRequested(minutes, musicPath, text);
+}
+
 void ReminderWindow::spectrumTick()
 {
     if (!m_music.isPlaying())
@@ -235,9 +261,13 @@ void ReminderWindow::openPage()
         return;
     m_page = new QProcess(this);
     m_page->setProgram(m_pageProgram);
+    const QSize box = m_pageHolder->size();
+    QStringList arguments{QStringLiteral("--size"),
+                          QStringLiteral("%1x%2").arg(box.width()).arg(box.height())};
     const QUrl url = pageUrl();
     if (url.isValid())
-        m_page->setArguments({QStringLiteral("--url"), url.toString(QUrl::FullyEncoded)});
+        arguments << QStringLiteral("--url") << url.toString(QUrl::FullyEncoded);
+    m_page->setArguments(arguments);
     m_page->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(m_page, &QProcess::readyReadStandardOutput, this, &ReminderWindow::readPage);
     m_page->start();
@@ -253,7 +283,7 @@ void ReminderWindow::readPage()
             // Focus on the container would hand the keyboard to the page: it takes the
             // keyboard itself when clicked.
             m_pageContainer->setFocusPolicy(Qt::NoFocus);
-            m_pageContainer->setGeometry(0, 0, 200, 200);
+            m_pageContainer->setGeometry(m_pageHolder->rect());
             m_pageContainer->show();
         } else if (words.value(0) == QLatin1String("ready")) {
             emit pageReady(words.value(1), QUrl::fromPercentEncoding(words.value(2).toUtf8()),

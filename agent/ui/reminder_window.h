@@ -12,6 +12,7 @@
 class SoundPlayer;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QProcess;
 class QPushButton;
@@ -57,6 +58,9 @@ signals:
     // and its body's top margin and border style after fitting.
     void pageReady(const QString& url, const QString& text, const QString& marginTop,
                    const QString& borderStyle);
+    // 稍后提醒: the window has closed as 关闭闹铃 closes it; the same reminder is wanted again
+    // that many minutes from now, with the music path as the plan stored it.
+    void snoozeRequested(int minutes, const QString& musicPath, const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -66,6 +70,7 @@ private:
     void startRinging();
     void stopClicked();
     void closeClicked();
+    void laterChosen(int minutes);
     void spectrumTick();
     void openPage();
     void dropPage();
@@ -85,6 +90,7 @@ private:
     QLineEdit* m_musicPath;  // Edit1, never visible
     QPushButton* m_stopButton;
     QPushButton* m_closeButton;
+    QPushButton* m_laterButton; // its menu holds the minutes
     QTimer m_spectrumTimer; // Timer4
     QImage m_spectrum;
     BarLevels m_levels;

@@ -3,6 +3,7 @@
 #include "page_control.h"
 #include "plan_list_menu.h"
 #include "settings_keys.h"
+#include "watched_file.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -169,6 +170,21 @@ private slots:
         f.table().append(makeRecord(kLaunch, kDaily, "9:00:00", kNone, kNone, "/usr/bin/true", "打开"));
         QTRY_COMPARE(f.listTexts("ListView_DaKai", 1).size(), 1);
         QCOMPARE(f.find<QLabel>("Label10")->text(), QStringLiteral("1个是定时打开任务"));
+    }
+
+    // The agent's 稍后提醒 writes a row and says 刷新: the lists follow on the notice alone,
+    // without waiting for the file watcher (silenced here).
+    void listsFollowTheAgentsRefreshNotice()
+    {
+        ConfigWindowFixture f(m_now);
+        QVERIFY(f.open());
+        auto* watcher = f.window().findChild<WatchedFile*>();
+        QVERIFY(watcher);
+        const QSignalBlocker silenced(watcher);
+        f.table().append(makeRecord(kReminder, kOnce, "0:04:57", "2011-2-1", kNone, "/m/a.mp3", "稍后"));
+        broadcastNotice(Notice::Refresh);
+        QTRY_COMPARE(f.listTexts("ListView", 1), QStringList{"稍后"});
+        QCOMPARE(f.find<QLabel>("Label8")->text(), QStringLiteral("其中有1个是闹钟任务"));
     }
 
     void monitorCountsDownAndReloadsAfterMinusOne()
