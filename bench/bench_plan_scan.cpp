@@ -249,7 +249,7 @@ int main(int argc, char* argv[])
         out << QStringLiteral("%1 rows, a plan notice: median %2 ms\n").arg(size).arg(percentile(noticeMs, 50), 0, 'f', 3);
         for (double value : noticeMs)
             reportValue(out, QStringLiteral("plan notice, %1 rows: kinds and seconds in use read again").arg(size),
-                        QStringLiteral("ms"), QStringLiteral("-"), value);
+                        QStringLiteral("ms"), rows >= 100000 ? QStringLiteral("< 20") : QStringLiteral("-"), value);
 
         const qsizetype removed = rowsBefore - table.rows().size();
         if (removed != qsizetype(kCaseInfo[OneOffs].firings) * kRounds)

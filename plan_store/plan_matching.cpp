@@ -16,27 +16,20 @@ bool isDate(const QString& stored, QDate day)
 
 bool isDue(const PlanRecord& row, const QDateTime& moment, const WorkdayTest& isWorkday)
 {
-    const QDate today = moment.date();
-    if (row.time != TimeTexts::timeText(moment.time()))
-        return false;
+    return row.time == TimeTexts::timeText(moment.time()) && canFallDueOn(row, moment.date(), isWorkday);
+}
 
+bool canFallDueOn(const PlanRecord& row, QDate day, const WorkdayTest& isWorkday)
+{
     if (row.kind == kCountdown || row.period == kOnce)
-        return isDate(row.date, today);
+        return isDate(row.date, day);
     if (row.period == kWorkday)
-        return isWorkday(today);
+        return isWorkday(day);
     if (row.period == kDaily)
         return true;
     if (row.period == kWeekly)
-        return TimeTexts::weekdayNameOf(row.weekday) == TimeTexts::weekdayName(today);
+        return TimeTexts::weekdayNameOf(row.weekday) == TimeTexts::weekdayName(day);
     if (row.period == kMonthly)
-        return row.date == TimeTexts::dayOfMonthText(today);
+        return row.date == TimeTexts::dayOfMonthText(day);
     return false;
-}
-
-bool canFallDueFrom(const PlanRecord& row, QDate day)
-{
-    if (!isOneOff(row))
-        return true;
-    const std::optional<QDate> date = TimeTexts::parseDate(row.date);
-    return date && *date >= day;
 }

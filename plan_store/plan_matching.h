@@ -13,6 +13,7 @@ using WorkdayTest = std::function<bool(QDate day)>;
 // the texts made from that moment. The work-day test is asked only when the time matches.
 bool isDue(const PlanRecord& row, const QDateTime& moment, const WorkdayTest& isWorkday);
 
-// False when the row can never fall due on DAY or after it: a one-off row (a countdown, or a
-// row of 一次) dated before DAY or with no date at all. Repeating rows always can.
-bool canFallDueFrom(const PlanRecord& row, QDate day);
+// Whether the row falls due at its time on DAY: a daily row always; a weekly row on its weekday;
+// a monthly row on its day of the month (a 31号 row never in a shorter month); a 工作日 row on
+// a work day (asked only for such rows); a one-off row or a countdown on its date.
+bool canFallDueOn(const PlanRecord& row, QDate day, const WorkdayTest& isWorkday);

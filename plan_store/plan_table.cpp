@@ -1,5 +1,7 @@
 #include "plan_table.h"
 
+#include "time_texts.h"
+
 #include <sys/stat.h>
 
 #include <QAtomicInt>
@@ -93,8 +95,25 @@ void PlanTable::open()
         close();
         throw PlanTableError(failure);
     }
+    addDayIndexes();
     m_openIdentity = fileIdentity(m_filePath);
     m_seenDataVersion = dataVersion();
+}
+
+void PlanTable::addDayIndexes() const
+{
+    // What forEachTimingOn asks for, found through indexes rather than a pass over the table.
+    // Made once in a table that lacks them; a table that cannot be written only reads slower.
+    static const char* const statements[] = {
+        R"(CREATE INDEX IF NOT EXISTS myproject_period_weekday ON myproject ("备注", "星期"))",
+        R"(CREATE INDEX IF NOT EXISTS myproject_period_date ON myproject ("备注", "日期"))",
+        R"(CREATE INDEX IF NOT EXISTS myproject_date ON myproject (trim("日期")))",
+    };
+    for (const char* statement : statements) {
+        QSqlQuery query(database());
+        if (!query.exec(QString::fromUtf8(statement)))
+            return;
+    }
 }
 
 std::pair<qint64, qint64> PlanTable::fileIdentity(const QString& path)
@@ -222,6 +241,48 @@ QList<PlanRecord> PlanTable::rowsAtTime(const QString& timeText) const
 void PlanTable::forEachTiming(const std::function<void(const PlanRecord&)>& visit) const
 {
     QSqlQuery query = exec(QStringLiteral(R"(SELECT "ID", "类型", "星期", "日期", "时间", "备注" FROM myproject)"));
+    visitTimings(query, visit);
+}
+
+void PlanTable::forEachTimingOn(const QList<QDate>& days, bool withWorkdayRows,
+                                const std::function<void(const PlanRecord&)>& visit) const
+{
+    using namespace PlanTexts;
+    QVariantList weekdays;
+    QVariantList monthDays;
+    QVariantList dates;
+    for (const QDate& day : days) {
+        weekdays << TimeTexts::weekdayChar(day);
+        monthDays << TimeTexts::dayOfMonthText(day);
+        // Every text TimeTexts::parseDate reads as that date, spaces aside.
+        for (const QString& month : {QString::number(day.month()), QStringLiteral("%1").arg(day.month(), 2, 10, QLatin1Char('0'))}) {
+            for (const QString& dayOfMonth : {QString::number(day.day()), QStringLiteral("%1").arg(day.day(), 2, 10, QLatin1Char('0'))}) {
+                for (const QChar separator : {QLatin1Char('-'), QLatin1Char('/')})
+                    dates << QString::number(day.year()) + separator + month + separator + dayOfMonth;
+            }
+        }
+    }
+    const auto placeholders = [](const QVariantList& values) {
+        QStringList marks(values.size(), QStringLiteral("?"));
+        return marks.join(QLatin1Char(','));
+    };
+    // Each term is one index search; a constant term would make SQLite read the whole table.
+    QString sql = QStringLiteral(R"(SELECT "ID", "类型", "星期", "日期", "时间", "备注" FROM myproject WHERE )"
+                                 R"("备注" = ? OR ("备注" = ? AND "星期" IN (%1)) OR ("备注" = ? AND "日期" IN (%2)) )"
+                                 R"(OR (trim("日期") IN (%3) AND ("类型" = ? OR "备注" = ?)))")
+                      .arg(placeholders(weekdays), placeholders(monthDays), placeholders(dates));
+    QVariantList values = QVariantList{kDaily, kWeekly} + weekdays + QVariantList{kMonthly} + monthDays + dates +
+                          QVariantList{kCountdown, kOnce};
+    if (withWorkdayRows) {
+        sql += QStringLiteral(R"( OR "备注" = ?)");
+        values << kWorkday;
+    }
+    QSqlQuery query = exec(sql, values);
+    visitTimings(query, visit);
+}
+
+void PlanTable::visitTimings(QSqlQuery& query, const std::function<void(const PlanRecord&)>& visit) const
+{
     PlanRecord timing;
     while (query.next()) {
         timing.id = query.value(0).toLongLong();

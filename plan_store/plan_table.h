@@ -2,6 +2,7 @@
 
 #include "plan_record.h"
 
+#include <QDate>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -65,6 +66,13 @@ public:
     // row after another,
     // without holding the table in memory.
     void forEachTiming(const std::function<void(const PlanRecord&)>& visit) const;
+    // The same for the rows that may fall due on one of DAYS, picked by SQLite so the others
+    // are never read: daily rows, weekly rows of their weekdays, monthly rows of their days of
+    // the month, 工作日 rows if withWorkdayRows, one-off rows and countdowns dated on one of
+    // them (in either date form, with or without leading zeros and spaces). A few more may
+    // come; none less.
+    void forEachTimingOn(const QList<QDate>& days, bool withWorkdayRows,
+                         const std::function<void(const PlanRecord&)>& visit) const;
 
     // Appends the row's seven texts (its id is ignored) and returns the new ID.
     qint64 append(const PlanRecord& record);
@@ -83,6 +91,9 @@ private:
     QSqlDatabase database() const;
     QSqlQuery exec(const QString& sql, const QVariantList& values = {}) const;
     void releaseCache() const;
+    void addDayIndexes() const;
+    // Hands each row of a query of ID, kind, weekday, date, time and period to visit.
+    void visitTimings(QSqlQuery& query, const std::function<void(const PlanRecord&)>& visit) const;
 
     // SQLite's count of changes committed by other connections, and the file that is open.
     qint64 dataVersion() const;

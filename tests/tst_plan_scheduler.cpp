@@ -290,40 +290,77 @@ private slots:
         m_scheduler->arm(PlanKind::Launch);
         QCOMPARE(m_scheduler->nextWake(), at(kMonday, 9, 10, 0));
 
-        // After the last plan of the day, the first of the next day, within the hour's limit.
+        // After the last plan of the day, midnight: the new date has rows of its own.
         tickAt(at(kMonday, 9, 30, 0));
         tickAt(at(kMonday, 23, 59, 30));
-        QCOMPARE(m_scheduler->nextWake(), at(kMonday.addDays(1), 0, 59, 30));
+        QCOMPARE(m_scheduler->nextWake(), at(kMonday.addDays(1), 0, 0, 0));
     }
 
-    // A one-off row dated before yesterday can never fall due: its second wakes nobody.
-    // Yesterday's stays, for the catch-up over midnight.
-    void pastOneOffRowsWakeNobody_data()
+    // Only the rows that can fall due today wake the scheduler: with none, it sleeps its hour.
+    void rowsThatCannotFallDueTodayWakeNobody_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("period");
         QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("weekday");
+        QTest::addColumn<bool>("mondayWorks");
         QTest::addColumn<bool>("wakes");
-        QTest::newRow("one-off long past") << kReminder << kOnce << "2000-1-1" << false;
-        QTest::newRow("one-off the day before yesterday") << kLaunch << kOnce << "2026-12-12" << false;
-        QTest::newRow("countdown past") << kCountdown << kNone << "2026/12/1" << false;
-        QTest::newRow("one-off with no date") << kShutdown << kOnce << "" << false;
-        QTest::newRow("one-off yesterday") << kLaunch << kOnce << "2026/12/13" << true;
-        QTest::newRow("one-off today") << kReminder << kOnce << "2026-12-14" << true;
-        QTest::newRow("countdown next year") << kCountdown << kNone << "2027-12-14" << true;
-        QTest::newRow("weekly on another day") << kReminder << kWeekly << "" << true;
-        QTest::newRow("monthly on another day") << kReminder << kMonthly << "3" << true;
+        QTest::newRow("one-off long past") << kReminder << kOnce << "2000-1-1" << kNone << true << false;
+        QTest::newRow("one-off yesterday") << kLaunch << kOnce << "2026/12/13" << kNone << true << false;
+        QTest::newRow("one-off with no date") << kShutdown << kOnce << "" << kNone << true << false;
+        QTest::newRow("one-off today") << kReminder << kOnce << "2026-12-14" << kNone << true << true;
+        QTest::newRow("one-off today, leading zeros") << kReminder << kOnce << "2026/12/14" << kNone << true << true;
+        QTest::newRow("one-off tomorrow") << kLaunch << kOnce << "2026-12-15" << kNone << true << false;
+        QTest::newRow("countdown next year") << kCountdown << kNone << "2027-12-14" << kNone << true << false;
+        QTest::newRow("countdown today") << kCountdown << kNone << "2026-12-14" << kNone << true << true;
+        QTest::newRow("daily") << kReminder << kDaily << kNone << kNone << true << true;
+        QTest::newRow("weekly on Monday") << kReminder << kWeekly << kNone << "一" << true << true;
+        QTest::newRow("weekly on Wednesday") << kReminder << kWeekly << kNone << "三" << true << false;
+        QTest::newRow("monthly on the 14th") << kLaunch << kMonthly << "14号" << kNone << true << true;
+        QTest::newRow("monthly on the 3rd") << kLaunch << kMonthly << "3号" << kNone << true << false;
+        QTest::newRow("work day on a work day") << kShutdown << kWorkday << kNone << kNone << true << true;
+        QTest::newRow("work day, Monday unticked") << kShutdown << kWorkday << kNone << kNone << false << false;
     }
 
-    void pastOneOffRowsWakeNobody()
+    void rowsThatCannotFallDueTodayWakeNobody()
     {
         QFETCH(QString, kind);
         QFETCH(QString, period);
         QFETCH(QString, date);
+        QFETCH(QString, weekday);
+        QFETCH(bool, mondayWorks);
         QFETCH(bool, wakes);
-        add(makeRecord(kind, period, "8:00:00", date, "三"));
+        m_settings->writeText(QStringLiteral("Workday"), QStringLiteral("星期一"), mondayWorks ? "1" : "0");
+        add(makeRecord(kind, period, "8:00:00", date, weekday, "/bin/true", "30"));
         m_scheduler->armPlanTimers();
+        // Two seconds before the row: its sound is got ready at once.
         QCOMPARE(m_scheduler->nextWake(), wakes ? at(kMonday, 8, 0, 0) : at(kMonday, 8, 59, 58));
+    }
+
+    // The work days decide which 工作日 rows wake the scheduler: a change of the settings or of
+    // the holidays is planned anew, and a weekly row of tomorrow fires after a run through
+    // midnight.
+    void replansForWorkdaysAndTheDate()
+    {
+        add(makeRecord(kLaunch, kWorkday, "9:00:00", kNone, kNone, "/work"));
+        add(makeRecord(kLaunch, kWeekly, "0:00:30", kNone, "二", "/tuesday"));
+        m_clock->set(at(kMonday, 8, 30, 0));
+        m_scheduler->armPlanTimers();
+        QCOMPARE(m_scheduler->nextWake(), at(kMonday, 9, 0, 0));
+        m_settings->writeText(QStringLiteral("Workday"), QStringLiteral("星期一"), QStringLiteral("0"));
+        m_scheduler->replan();
+        QCOMPARE(m_scheduler->nextWake(), at(kMonday, 9, 30, 0));
+        m_settings->writeText(QStringLiteral("Workday"), QStringLiteral("星期一"), QStringLiteral("1"));
+        m_scheduler->replan();
+        QCOMPARE(m_scheduler->nextWake(), at(kMonday, 9, 0, 0));
+        tickAt(at(kMonday, 9, 0, 0));
+
+        tickAt(at(kMonday, 23, 59, 59));
+        QCOMPARE(m_scheduler->nextWake(), at(kMonday.addDays(1), 0, 0, 0));
+        tickAt(at(kMonday.addDays(1), 0, 0, 0));
+        QCOMPARE(m_scheduler->nextWake(), at(kMonday.addDays(1), 0, 0, 30));
+        tickAt(at(kMonday.addDays(1), 0, 0, 30));
+        QCOMPARE(firedTexts(), (QStringList{"/work", "/tuesday"}));
     }
 
     // Which rows can still fall due depends on the date, so their seconds are found again when
@@ -352,8 +389,6 @@ private slots:
         QTest::newRow("countdown") << makeRecord(kCountdown, kNone, "9:10:00", "2026-12-14") << true;
         QTest::newRow("shutdown chime") << makeRecord(kShutdown, kDaily, "9:10:00", kNone, kNone, kNone, "30") << true;
         QTest::newRow("launch: no sound") << makeRecord(kLaunch, kDaily, "9:10:00") << false;
-        QTest::newRow("reminder of another day") << makeRecord(kReminder, kOnce, "9:10:00", "2026-12-15") << false;
-        QTest::newRow("reminder of Saturdays") << makeRecord(kReminder, kWeekly, "9:10:00", kNone, "星期六") << false;
     }
 
     void soundIsAnnouncedAheadOfItsRow()

@@ -1,3 +1,5 @@
+#include "holiday_calendar.h"
+#include "plan_matching.h"
 #include "plan_table.h"
 #include "test_support.h"
 
@@ -12,6 +14,8 @@
 #include <atomic>
 
 using namespace PlanTexts;
+
+Q_DECLARE_METATYPE(PlanRecord)
 
 namespace {
 
@@ -289,6 +293,61 @@ private slots:
         QFile::remove(m_path);
         QVERIFY_THROWS_EXCEPTION(PlanTableError, table.reopen());
         QVERIFY(!QFile::exists(m_path));
+    }
+
+    // Which rows can fall due on a date, and the rows SQLite picks for it: never one less.
+    // 2026-10-01 (a Thursday) is a holiday, 2026-10-10 (a Saturday) a day worked in exchange;
+    // Saturday and Sunday are not ticked.
+    void rowsThatCanFallDueOnADay_data()
+    {
+        QTest::addColumn<PlanRecord>("row");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<bool>("falls");
+        const QDate thursday(2026, 10, 8);
+        const QDate holiday(2026, 10, 1);
+        const QDate workedSaturday(2026, 10, 10);
+        const QDate november30(2026, 11, 30);
+        QTest::newRow("daily") << makeRecord(kReminder, kDaily, "8:00:00") << thursday << true;
+        QTest::newRow("weekly, its weekday") << makeRecord(kReminder, kWeekly, "8:00:00", kNone, "四") << thursday << true;
+        QTest::newRow("weekly, another") << makeRecord(kReminder, kWeekly, "8:00:00", kNone, "五") << thursday << false;
+        QTest::newRow("monthly, its day") << makeRecord(kLaunch, kMonthly, "8:00:00", "8号") << thursday << true;
+        QTest::newRow("monthly 30th on the 30th") << makeRecord(kLaunch, kMonthly, "8:00:00", "30号") << november30 << true;
+        QTest::newRow("monthly 31st in a 30-day month") << makeRecord(kLaunch, kMonthly, "8:00:00", "31号") << november30 << false;
+        QTest::newRow("work day, a Thursday") << makeRecord(kShutdown, kWorkday, "8:00:00") << thursday << true;
+        QTest::newRow("work day, a holiday") << makeRecord(kShutdown, kWorkday, "8:00:00") << holiday << false;
+        QTest::newRow("work day, a Saturday worked") << makeRecord(kShutdown, kWorkday, "8:00:00") << workedSaturday << true;
+        QTest::newRow("work day, a Saturday") << makeRecord(kShutdown, kWorkday, "8:00:00") << QDate(2026, 10, 17) << false;
+        QTest::newRow("one-off today") << makeRecord(kReminder, kOnce, "8:00:00", "2026-10-8") << thursday << true;
+        QTest::newRow("one-off today, from Windows") << makeRecord(kReminder, kOnce, "8:00:00", "2026/10/08") << thursday << true;
+        QTest::newRow("one-off yesterday") << makeRecord(kReminder, kOnce, "8:00:00", "2026-10-7") << thursday << false;
+        QTest::newRow("one-off tomorrow") << makeRecord(kReminder, kOnce, "8:00:00", "2026-10-9") << thursday << false;
+        QTest::newRow("countdown today") << makeRecord(kCountdown, kNone, "8:00:00", "2026-10-8") << thursday << true;
+        QTest::newRow("countdown with a period") << makeRecord(kCountdown, kDaily, "8:00:00", "2026-10-9") << thursday << false;
+        QTest::newRow("unknown period") << makeRecord(kReminder, QStringLiteral("每年"), "8:00:00") << thursday << false;
+    }
+
+    void rowsThatCanFallDueOnADay()
+    {
+        QFETCH(PlanRecord, row);
+        QFETCH(QDate, day);
+        QFETCH(bool, falls);
+        HolidayCalendar calendar = HolidayCalendar::parse(QStringLiteral("2026-10-01 休 国庆\n2026-10-10 班 国庆\n"));
+        const WorkdayTest workday = [&](QDate date) {
+            return Workdays::isWorkday(date, true, calendar, [](const QString& weekdayName) {
+                return weekdayName != QStringLiteral("星期六") && weekdayName != QStringLiteral("星期日");
+            });
+        };
+        QCOMPARE(canFallDueOn(row, day, workday), falls);
+
+        PlanTable table(m_path);
+        const qint64 never = table.append(makeRecord(kReminder, kOnce, "8:00:00", "2000-1-1"));
+        const qint64 id = table.append(row);
+        QList<qint64> picked;
+        table.forEachTimingOn({day}, workday(day), [&](const PlanRecord& timing) { picked << timing.id; });
+        if (falls)
+            QCOMPARE(picked, QList<qint64>{id});
+        else
+            QVERIFY(!picked.contains(never));
     }
 };
 

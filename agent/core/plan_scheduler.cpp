@@ -97,7 +97,11 @@ void PlanScheduler::armPlanTimers()
 {
     if (m_stopped)
         return;
-    const QSet<QString> present = m_table.kindsPresent();
+    // One row of each kind is enough to know it is there.
+    QSet<QString> kinds;
+    for (PlanKind kind : kAllPlanKinds)
+        kinds.insert(planKindText(kind));
+    const QSet<QString> present = m_table.kindsWithRows(kinds);
     refreshTimesInUse();
     armKinds(present);
     scheduleNextTick();
@@ -139,35 +143,62 @@ void PlanScheduler::armKinds(const QSet<QString>& present)
     }
 }
 
+void PlanScheduler::replan()
+{
+    if (m_stopped)
+        return;
+    refreshTimesInUse();
+    scheduleNextTick();
+}
+
 void PlanScheduler::refreshTimesInUse()
 {
-    // A one-off row dated before yesterday can never fall due again, and its second is not
-    // worth waking for. Yesterday's rows stay: the catch-up may reach back over midnight. The
-    // seconds are found again whenever the date changes, so a clock set back finds them too.
+    // Only the rows that can fall due today are worth waking for; yesterday's too, since the
+    // catch-up may reach back over midnight. The seconds are found again whenever the date
+    // changes (the scheduler wakes at midnight for that), so a clock set back finds them too.
     const QDate today = m_clock.now().date();
-    const QDate earliestDue = today.addDays(-1);
-    std::bitset<kSecondsPerDay> inUse;
+    const QDate yesterday = today.addDays(-1);
+    const WorkdayTest workday = workdayTest();
+    const bool workToday = workday(today);
+    const bool workYesterday = workday(yesterday);
+    const auto knownWorkday = [&](QDate day) { return day == today ? workToday : workYesterday; };
+    DaySeconds inUseToday;
+    DaySeconds inUseYesterday;
     // The rows read ahead may have changed as well.
     m_lookAheadStale = true;
     try {
-        m_table.forEachTiming([&](const PlanRecord& row) {
-            if (!canFallDueFrom(row, earliestDue))
+        m_table.forEachTimingOn({today, yesterday}, workToday || workYesterday, [&](const PlanRecord& row) {
+            const std::optional<QTime> time = TimeTexts::parseTime(row.time);
+            if (!time)
                 return;
-            if (const std::optional<QTime> time = TimeTexts::parseTime(row.time))
-                inUse.set(time->msecsSinceStartOfDay() / 1000);
+            const std::size_t second = static_cast<std::size_t>(time->msecsSinceStartOfDay() / 1000);
+            if (canFallDueOn(row, today, knownWorkday))
+                inUseToday.set(second);
+            if (canFallDueOn(row, yesterday, knownWorkday))
+                inUseYesterday.set(second);
         });
         m_timesInUseDay = today;
     } catch (const std::exception&) {
         // Unreadable for now: every second is worth a scan, and the scans report the failure.
-        inUse.set();
         m_timesInUseDay = {};
     }
-    m_timesInUse = inUse;
+    m_timesInUse = inUseToday;
+    m_timesInUseYesterday = inUseYesterday;
 }
 
 bool PlanScheduler::timeInUse(qint64 second) const
 {
-    return m_timesInUse.test(static_cast<std::size_t>(((second % kSecondsPerDay) + kSecondsPerDay) % kSecondsPerDay));
+    const qint64 dayNumber = second >= 0 ? second / kSecondsPerDay : (second + 1) / kSecondsPerDay - 1;
+    const std::size_t ofDay = static_cast<std::size_t>(second - dayNumber * kSecondsPerDay);
+    const QDate day = QDate(1970, 1, 1).addDays(dayNumber);
+    if (!m_timesInUseDay.isValid())
+        return true;
+    if (day == m_timesInUseDay)
+        return m_timesInUse.test(ofDay);
+    if (day == m_timesInUseDay.addDays(-1))
+        return m_timesInUseYesterday.test(ofDay);
+    // Another date: until the seconds are found for it, every second is examined.
+    return true;
 }
 
 void PlanScheduler::scheduleNextTick(LookAhead lookAhead)
@@ -181,7 +212,9 @@ void PlanScheduler::scheduleNextTick(LookAhead lookAhead)
     const qint64 now = nowSecond();
     qint64 next = now + 1;
     if (m_lastFailure.isEmpty()) {
-        const qint64 latest = now + kMaxSleepSeconds;
+        // Woken at midnight at the latest: the new date has seconds of its own.
+        const qint64 nextMidnight = (now / kSecondsPerDay + 1) * kSecondsPerDay;
+        const qint64 latest = std::min(now + kMaxSleepSeconds, nextMidnight);
         while (next < latest && !timeInUse(next))
             ++next;
     }

@@ -53,6 +53,9 @@ public:
 
     // Arms the scan of every kind that has a row; never disarms one.
     void armPlanTimers();
+    // The work days changed (the settings, the holiday calendar): finds again which rows can
+    // fall due today.
+    void replan();
     // At start: arms as armPlanTimers() does, but the scans go on from the moment an earlier run
     // had examined up to, so that its first tick finds what fell due while no agent ran.
     void armPlanTimersFrom(const QDateTime& examinedThrough);
@@ -92,8 +95,8 @@ private:
     void armKind(PlanKind kind);
     void armKinds(const QSet<QString>& present);
     void disarm(PlanKind kind);
-    // The seconds of the day that the time of some row that can still fall due names: the
-    // only ones worth waking for.
+    // The seconds of the day that the time of some row that can fall due today names (and
+    // yesterday, for the catch-up): the only ones worth waking for.
     void refreshTimesInUse();
     bool timeInUse(qint64 second) const;
     // Queues the rows due in that second; fireDueRows() carries them out.
@@ -135,7 +138,9 @@ private:
     SoundAhead m_soundAhead = SoundAhead::None;
     bool m_lookAheadStale = false;
     std::optional<QList<PlanRecord>> m_rowsAhead;
-    std::bitset<kSecondsPerDay> m_timesInUse;
+    using DaySeconds = std::bitset<kSecondsPerDay>;
+    DaySeconds m_timesInUse;
+    DaySeconds m_timesInUseYesterday;
     // The date the seconds in use were found on; invalid when the table could not be read.
     QDate m_timesInUseDay;
     qint64 m_lastExamined = 0;

@@ -87,6 +87,8 @@ bool AgentWindow::start(PlanActions& actions)
         m_scheduler = std::make_unique<PlanScheduler>(*m_table, m_settings, m_clock, actions);
         const auto* holidays = new LiveHolidayCalendar(m_programFolder, m_dataFolder, this);
         m_scheduler->setHolidayCalendar(&holidays->calendar());
+        // Which 工作日 rows can fall due today follows the calendar.
+        connect(holidays, &LiveHolidayCalendar::reloaded, m_scheduler.get(), &PlanScheduler::replan);
         const auto report = [this](const QString& message) { m_messageBox.showError(message); };
         connect(m_scheduler.get(), &PlanScheduler::scanFailed, this, report);
         connect(m_scheduler.get(), &PlanScheduler::planRefused, this, report);
@@ -262,6 +264,8 @@ void AgentWindow::react(Notice notice)
     case Notice::Settings:
         readSettings();
         registerHotKeys();
+        // The work days may have changed.
+        m_scheduler->replan();
         return;
     case Notice::NewReminder:
         m_table->reopen();
