@@ -144,10 +144,20 @@ def net_wm_name(window):
 
 
 def shown_windows(pid, title_pattern, timeout=20):
-    """The visible windows of the process whose title matches, waiting until there is one."""
-    return subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid),
-                           "--name", title_pattern], capture_output=True, text=True,
-                          timeout=timeout).stdout.split()
+    """The visible windows of the process whose title matches, waiting until there is one.
+    Raises subprocess.TimeoutExpired when none came. xdotool's own --sync can come back empty
+    when another window goes while it searches (the page's, taken into the reminder window), so
+    the search is repeated instead."""
+    found = []
+
+    def search():
+        found[:] = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name",
+                                   title_pattern], capture_output=True, text=True).stdout.split()
+        return bool(found)
+
+    if not wait_for(search, timeout, step=0.1):
+        raise subprocess.TimeoutExpired("xdotool search", timeout)
+    return found
 
 
 def window_ids(name):

@@ -50,8 +50,10 @@ def heard(path):
 
 
 def shown_window(agent):
-    out = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(agent.pid),
-                          "--name", "^悦时电脑闹钟"], capture_output=True, text=True, timeout=20).stdout.split()
+    try:
+        out = shown_windows(agent.pid, "^悦时电脑闹钟")
+    except subprocess.TimeoutExpired:
+        out = []
     check(len(out) == 1, "expected one reminder window, found: " + " ".join(out))
     return out[0]
 
