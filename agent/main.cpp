@@ -12,6 +12,7 @@
 #include "power_off.h"
 #include "reminder_window.h"
 #include "remote_sound_channel.h"
+#include "session_platform.h"
 #include "sound_process.h"
 #include "termination_signals.h"
 #include "time_announcer.h"
@@ -33,7 +34,11 @@ int main(int argc, char* argv[])
     const bool noShm = !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
     if (noShm)
         qputenv("QT_XCB_NO_MITSHM", "1");
+    // XWayland where it answers: the reminder window's place and page, the clock's place and
+    // the hot keys need X11.
+    SessionPlatformChoice platform;
     AgentApplication app(argc, argv);
+    platform.applicationCreated();
     if (noShm)
         qunsetenv("QT_XCB_NO_MITSHM");
     app.setApplicationName(kAgentExecutable);

@@ -268,6 +268,11 @@ void ReminderWindow::openPage()
     if (url.isValid())
         arguments << QStringLiteral("--url") << url.toString(QUrl::FullyEncoded);
     m_page->setArguments(arguments);
+    // On our X server too when the agent chose XWayland in a Wayland session.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    m_page->setProcessEnvironment(environment);
     m_page->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(m_page, &QProcess::readyReadStandardOutput, this, &ReminderWindow::readPage);
     m_page->start();
