@@ -16,11 +16,14 @@
 #include "sound_process.h"
 #include "termination_signals.h"
 #include "time_announcer.h"
+#include "tray_host.h"
 #include "voice_clips.h"
 #include "voice_sequence.h"
 
 #include <QDir>
 #include <QIcon>
+#include <QSystemTrayIcon>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
@@ -88,5 +91,10 @@ int main(int argc, char* argv[])
     QObject::connect(&termination, &TerminationSignals::received, &window, &AgentWindow::endAgent);
     AgentService service(window);
     service.publish();
+    // Asked a while after start: at login the desktop's panel may come up after us.
+    QTimer::singleShot(std::chrono::seconds(10), &window, [&window] {
+        window.tellIfIconCannotShow(QSystemTrayIcon::isSystemTrayAvailable() ||
+                                    TrayHost::statusNotifierHostRegistered(QDBusConnection::sessionBus()));
+    });
     return app.exec();
 }
