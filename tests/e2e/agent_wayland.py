@@ -1,7 +1,8 @@
-"""The agent in a Wayland session of a real compositor (weston, headless). With XWayland it
-takes the X server itself: a due reminder's window shows there with its page embedded. Without
-an X server it runs on Wayland: the reminder rings in a window whose page box says why it is
-empty, no page process starts, nothing crashes. Skipped (77) where weston cannot start."""
+"""The programs in a Wayland session of a real compositor (weston, headless). With XWayland
+they take the X server themselves: a due reminder's window shows there with its page embedded.
+Without an X server they run on Wayland: the reminder rings in a window whose page box says why
+it is empty, no page process starts, the clock shows, the agent says once that its icon cannot
+show, nothing crashes. Skipped (77) where weston cannot start."""
 
 import datetime
 import os
@@ -81,6 +82,18 @@ def x_run(display, *command):
     return subprocess.run(list(command), capture_output=True, text=True, env=env, timeout=30).stdout
 
 
+def config_program_comes_up(folder, env, plugin):
+    """The configuration program of the same folder, with the agent running: on the plugin."""
+    config = start(folder, program="yueshi", env=env)
+    try:
+        check(wait_for(lambda: name_has_owner(CONFIG_NAME), 20), "the configuration program did not come up")
+        check(loaded_platform_plugin(config.pid) == [plugin],
+              f"the configuration program should run on {plugin}: {loaded_platform_plugin(config.pid)}")
+        check(config.poll() is None, "the configuration program ended")
+    finally:
+        stop(config)
+
+
 def with_xwayland(dist, socket, display):
     folder = copy_dist(dist)
     agent = start(folder, env=session_env(socket, display))
@@ -103,6 +116,7 @@ def with_xwayland(dist, socket, display):
             return any(re.search(r"\b" + hex(int(window)) + r"\b", tree) for window in page_windows)
 
         check(wait_for(embedded, 20, 0.2), "the page was not embedded in the reminder window")
+        config_program_comes_up(folder, session_env(socket, display), "libqxcb")
         check(agent.poll() is None, "the agent ended")
         # The choice is the agent's own: what it starts chooses for itself.
         environ = open(f"/proc/{agent.pid}/environ", "rb").read().split(b"\0")
@@ -151,6 +165,7 @@ def without_x(dist, socket):
         check(atspi_shown(lambda name: "图标无法显示" in name, 30),
               "the agent did not say that its icon cannot show")
         check(os.path.exists(os.path.join(folder, NO_TRAY_MARK)), "the agent will say it again")
+        config_program_comes_up(folder, session_env(socket, None), "libqwayland-generic")
         check(agent.poll() is None, "the agent ended")
     finally:
         stop(agent)
