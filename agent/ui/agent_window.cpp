@@ -123,7 +123,7 @@ void AgentWindow::tellIfIconCannotShow(bool iconCanShow)
     QFile mark(QDir(m_dataFolder).filePath(kNoTrayMarkName));
     if (mark.exists())
         return;
-    // Not written: said again at the next start, which is better than never.
+    // Where the mark cannot be written, the notice comes again at the next start.
     mark.open(QIODevice::WriteOnly);
     mark.close();
     m_messageBox.showInformation(
