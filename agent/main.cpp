@@ -12,14 +12,18 @@
 #include "power_off.h"
 #include "reminder_window.h"
 #include "remote_sound_channel.h"
+#include "session_platform.h"
 #include "sound_process.h"
 #include "termination_signals.h"
 #include "time_announcer.h"
+#include "tray_host.h"
 #include "voice_clips.h"
 #include "voice_sequence.h"
 
 #include <QDir>
 #include <QIcon>
+#include <QSystemTrayIcon>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
@@ -33,7 +37,11 @@ int main(int argc, char* argv[])
     const bool noShm = !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
     if (noShm)
         qputenv("QT_XCB_NO_MITSHM", "1");
+    // XWayland where it answers: the reminder window's place and page, the clock's place and
+    // the hot keys need X11.
+    SessionPlatformChoice platform;
     AgentApplication app(argc, argv);
+    platform.applicationCreated();
     if (noShm)
         qunsetenv("QT_XCB_NO_MITSHM");
     app.setApplicationName(kAgentExecutable);
@@ -83,5 +91,10 @@ int main(int argc, char* argv[])
     QObject::connect(&termination, &TerminationSignals::received, &window, &AgentWindow::endAgent);
     AgentService service(window);
     service.publish();
+    // Asked a while after start: at login the desktop's panel may come up after us.
+    QTimer::singleShot(std::chrono::seconds(10), &window, [&window] {
+        window.tellIfIconCannotShow(QSystemTrayIcon::isSystemTrayAvailable() ||
+                                    TrayHost::statusNotifierHostRegistered(QDBusConnection::sessionBus()));
+    });
     return app.exec();
 }

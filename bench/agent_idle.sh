@@ -38,6 +38,7 @@ fail() {
 }
 
 cp -r "$dist"/. "$work"/
+touch "$work/yueshi_jk.notray" # no tray here: no notice of it in what is measured
 weekdays=(日 一 二 三 四 五 六)
 other_weekday=${weekdays[$(date -d '+3 days' +%w)]}
 sqlite3 "$work/data.tdb" "

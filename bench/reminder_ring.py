@@ -235,6 +235,8 @@ def main():
     folder = tempfile.mkdtemp(prefix="yueshi_bench_")
     try:
         shutil.copytree(dist, folder, dirs_exist_ok=True)
+        # No tray here: no notice of it while measuring.
+        open(os.path.join(folder, "yueshi_jk.notray"), "w").close()
         latency_ms, window_ms, ringing_cpu, helper_rss, idle, closed, ahead_s = measure(folder)
     except Failed as failure:
         print(f"FAILED: {failure}")

@@ -7,6 +7,7 @@
 #include "data_location.h"
 #include "main_window.h"
 #include "notices.h"
+#include "session_platform.h"
 #include "skin.h"
 
 #include <QDir>
@@ -18,7 +19,10 @@ int main(int argc, char* argv[])
     if (const auto status = CommandLine::handle(argc, argv, kConfigExecutable,
                                                 QStringLiteral("悦时电脑闹钟的设置窗口：新建、修改和删除计划，修改设置。")))
         return *status;
+    // XWayland where it answers, as the agent: the same look and the same dialogs' places.
+    SessionPlatformChoice platform;
     ConfigApplication app(argc, argv);
+    platform.applicationCreated();
     app.setApplicationName(kConfigExecutable);
     // No application display name: Qt would append it to every title.
     app.setDesktopFileName(kConfigExecutable);

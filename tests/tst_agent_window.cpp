@@ -355,6 +355,31 @@ private slots:
         QVERIFY(window.tray().icon().isVisible());
     }
 
+    // A desktop without a tray: said once for the data folder, never where the icon shows.
+    void missingTrayIsToldOnce()
+    {
+        QTemporaryDir data;
+        {
+            AgentWindow window(m_dir.path(), data.path(), m_clock);
+            window.messageBox().keepShownTexts();
+            window.tellIfIconCannotShow(true);
+            QVERIFY(window.messageBox().shownTexts().isEmpty());
+            QVERIFY(!QFile::exists(data.filePath(AgentWindow::kNoTrayMarkName)));
+
+            window.messageBox().setNextAnswer(QMessageBox::Ok);
+            window.tellIfIconCannotShow(false);
+            QCOMPARE(window.messageBox().shownTexts().size(), 1);
+            const QString told = window.messageBox().shownTexts().constFirst();
+            QVERIFY(told.contains(QStringLiteral("gnome-shell-extension-appindicator")));
+            QVERIFY(told.contains(QStringLiteral("再次启动“悦时电脑闹钟”")));
+            QVERIFY(QFile::exists(data.filePath(AgentWindow::kNoTrayMarkName)));
+        }
+        AgentWindow next(m_dir.path(), data.path(), m_clock);
+        next.messageBox().keepShownTexts();
+        next.tellIfIconCannotShow(false);
+        QVERIFY(next.messageBox().shownTexts().isEmpty());
+    }
+
     // 退出 ends the agent although a window that refuses to close (the reminder window) is on
     // screen, and nothing fires after it.
     void exitEndsTheAgentWhateverWindowsAreOpen()

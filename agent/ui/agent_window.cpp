@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -113,6 +114,23 @@ bool AgentWindow::start(PlanActions& actions)
         return false;
     }
     return true;
+}
+
+void AgentWindow::tellIfIconCannotShow(bool iconCanShow)
+{
+    if (iconCanShow)
+        return;
+    QFile mark(QDir(m_dataFolder).filePath(kNoTrayMarkName));
+    if (mark.exists())
+        return;
+    // Where the mark cannot be written, the notice comes again at the next start.
+    mark.open(QIODevice::WriteOnly);
+    mark.close();
+    m_messageBox.showInformation(
+        QStringLiteral("此桌面没有显示托盘图标的地方，悦时电脑闹钟的图标无法显示，计划仍会按时执行。\n\n"
+                       "GNOME 桌面：请安装并启用“AppIndicator and KStatusNotifierItem Support”扩展"
+                       "（软件包 gnome-shell-extension-appindicator），然后重新登录。\n\n"
+                       "需要设置时，再次启动“悦时电脑闹钟”即可打开设置窗口。"));
 }
 
 void AgentWindow::readSettings()

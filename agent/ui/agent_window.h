@@ -74,6 +74,10 @@ public:
     void callUpIcon();
     // The settings keys of the hot keys that are not registered.
     QStringList unregisteredHotKeys() const;
+    // Where the desktop shows no tray icon, says how to get one: once for the data folder,
+    // marked by a file there (a start writes nothing to config.ini).
+    static inline const QString kNoTrayMarkName = QStringLiteral("yueshi_jk.notray");
+    void tellIfIconCannotShow(bool iconCanShow);
 
     // The desktop clock, the time synchronisation and the help submenu.
     void N13Click();

@@ -93,6 +93,14 @@ ReminderWindow::ReminderWindow(SoundPlayer& music, const SettingsFile& settings,
     m_pageHolder->setObjectName(QStringLiteral("WebBrowser1"));
     // Shorter than the page's classic 200 × 200, to make room for 稍后提醒 below it.
     m_pageHolder->setGeometry(207, 8, 200, 178);
+    // The page is embedded as a foreign X11 window (see openPage); elsewhere its box says why
+    // it stays empty.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        QLabel* noPage = makeLineLabel(QStringLiteral("NoPageLine"), QStringLiteral("（此桌面无法显示网页）"),
+                                       m_pageHolder->rect(), m_pageHolder);
+        noPage->setAlignment(Qt::AlignCenter);
+        noPage->setAccessibleDescription(noPage->objectName());
+    }
 
     m_countdownLine = makeLineLabel(QStringLiteral("Label8"), RingSupervisor::countdownText(60),
                                     QRect(22, 211, 171, 17), this);
@@ -268,6 +276,11 @@ void ReminderWindow::openPage()
     if (url.isValid())
         arguments << QStringLiteral("--url") << url.toString(QUrl::FullyEncoded);
     m_page->setArguments(arguments);
+    // On our X server too when the agent chose XWayland in a Wayland session.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    m_page->setProcessEnvironment(environment);
     m_page->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(m_page, &QProcess::readyReadStandardOutput, this, &ReminderWindow::readPage);
     m_page->start();

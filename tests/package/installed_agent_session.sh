@@ -26,6 +26,8 @@ parecord --device=ci_null.monitor --latency-msec=20 --file-format=wav "$HOME/mon
 recorder=$!
 pids+=("$recorder")
 
+# The test's X server has no tray: the agent is told that it said so already.
+mkdir -p "$data" && touch "$data/yueshi_jk.notray"
 yueshi_jk >"$HOME/agent.log" 2>&1 &
 pids+=($!)
 
