@@ -103,8 +103,8 @@ clock_windows() { xdotool search --onlyvisible --pid "$pid" --name '^时钟$' 2>
 
 # Samples the agent PID once a second for SECONDS and sums the context switches, the run time
 # (ns) and the clock ticks of all its threads, those of the seconds from FROM to TO (Unix time)
-# apart. Prints: switches, run ns, ticks and seconds while waiting; the same around the firing;
-# then one "thread NAME switches" line per thread name.
+# apart. Prints: switches, run ns, ticks, seconds and involuntary switches (preemptions) while
+# waiting; the same around the firing; then one "thread NAME switches" line per thread name.
 sample() {
   /usr/bin/python3 - "$@" <<'PY'
 import os, sys, time
@@ -123,14 +123,14 @@ def snapshot():
         except OSError:
             continue  # ended meanwhile
         fields = dict(line.split(":", 1) for line in status.splitlines() if ":" in line)
-        switches = int(fields["voluntary_ctxt_switches"]) + int(fields["nonvoluntary_ctxt_switches"])
-        threads[tid] = (fields["Name"].strip(), switches, ns)
+        threads[tid] = (fields["Name"].strip(), int(fields["voluntary_ctxt_switches"]),
+                        int(fields["nonvoluntary_ctxt_switches"]), ns)
     stat = read(f"/proc/{pid}/stat")
     after_name = stat[stat.rindex(")") + 2:].split()
     return threads, int(after_name[11]) + int(after_name[12])
 
-waiting = [0, 0, 0, 0.0]
-firing = [0, 0, 0, 0.0]
+waiting = [0, 0, 0, 0.0, 0]
+firing = [0, 0, 0, 0.0, 0]
 by_name = {}
 last, last_ticks = snapshot()
 start = last_time = time.time()
@@ -139,11 +139,12 @@ while last_time - start < seconds:
     now, ticks = snapshot()
     now_time = time.time()
     into = firing if last_time <= firing_to and now_time >= firing_from else waiting
-    for tid, (name, switches, ns) in now.items():
-        _, was_switches, was_ns = last.get(tid, (name, 0, 0))
-        into[0] += switches - was_switches
+    for tid, (name, voluntary, preempted, ns) in now.items():
+        _, was_voluntary, was_preempted, was_ns = last.get(tid, (name, 0, 0, 0))
+        into[0] += voluntary - was_voluntary + preempted - was_preempted
         into[1] += ns - was_ns
-        by_name[name] = by_name.get(name, 0) + switches - was_switches
+        into[4] += preempted - was_preempted
+        by_name[name] = by_name.get(name, 0) + voluntary - was_voluntary + preempted - was_preempted
     into[2] += ticks - last_ticks
     into[3] += now_time - last_time
     # A thread that ended keeps what it counted up to the last sample.
@@ -184,7 +185,7 @@ measure() {
   sampled=$(sample "$pid" "$seconds" $((due_epoch - firing_before)) $((due_epoch + firing_after)))
   local to=$(date +%s.%N)
   [ -d "/proc/$pid" ] || fail "the agent ended during the measurement"
-  read -r wakes ns ticks waited firing_wakes firing_ns firing_ticks _ <<<"$(head -n 1 <<<"$sampled")"
+  read -r wakes ns ticks waited preempted firing_wakes firing_ns _ <<<"$(head -n 1 <<<"$sampled")"
   threads=$(grep '^thread' <<<"$sampled" | awk '{printf "%s%s %d", sep, $2, $3; sep = ", "}')
   # Every wall-clock alarm in the period but the launch row's own second.
   alarms=$(awk -v from="$from" -v to="$to" -v due="$due_epoch" '
@@ -211,8 +212,8 @@ measure() {
 report() {
   awk -v name="$1" -v gw="$2" -v gt="$3" -v per="$4" -v s="$seconds" -v hz="$(getconf CLK_TCK)" \
       -v w="$wakes" -v ns="$ns" -v t="$ticks" -v fw="$firing_wakes" -v fns="$firing_ns" \
-      -v waited="$waited" -v a="$alarms" -v threads="$threads" 'BEGIN {
-    printf "  %s: while waiting %.1f wake-ups a minute (%s), %d clock ticks (%.4f %% of one core by run time), %d scheduler wake-ups; the launch row'"'"'s firing: %d wake-ups, %.1f ms\n", name, w * 60 / waited, threads, t, ns / 1e7 / waited, a, fw, fns / 1e6
+      -v waited="$waited" -v pre="$preempted" -v a="$alarms" -v threads="$threads" 'BEGIN {
+    printf "  %s: while waiting %.1f wake-ups a minute, %d of them preemptions (by thread over the whole period, firing included: %s), %d clock ticks (%.4f %% of one core by run time), %d scheduler wake-ups; the launch row'"'"'s firing: %d wake-ups, %.1f ms\n", name, w * 60 / waited, pre, threads, t, ns / 1e7 / waited, a, fw, fns / 1e6
     printf "RESULT\tagent idle, %s: scheduler wake-ups over %d s but the launch row'"'"'s\twake-ups\t<=0\t%d\n", name, s, a
     printf "RESULT\tagent idle, %s: wake-ups (context switches of all threads) a minute while waiting\t/min\t<=%s\t%.1f\n", name, gw, w * 60 / waited
     if (per == "period")
