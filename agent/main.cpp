@@ -19,6 +19,7 @@
 #include "tray_host.h"
 #include "voice_clips.h"
 #include "voice_sequence.h"
+#include "x11_event_selection.h"
 
 #include <QDir>
 #include <QIcon>
@@ -44,6 +45,8 @@ int main(int argc, char* argv[])
     platform.applicationCreated();
     if (noShm)
         qunsetenv("QT_XCB_NO_MITSHM");
+    // A click or a mouse move in another program must not wake the agent.
+    X11EventSelection::ignoreOtherProgramsInput();
     app.setApplicationName(kAgentExecutable);
     // No application display name: Qt would append it to every title. The desktop knows the
     // program by its WM_CLASS and desktop file name.

@@ -6,9 +6,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <stdexcept>
+
+namespace {
+// Benchmarks count the agent's timed wake-ups from its standard error; set, each one is told.
+const bool kReportWakeUps = qEnvironmentVariableIsSet("YUESHI_COUNT_WAKEUPS");
+} // namespace
 
 WallClockAlarm::WallClockAlarm(QObject* parent) : QObject(parent)
 {
@@ -52,5 +58,12 @@ void WallClockAlarm::onReadable()
     if (got < 0 && errno != ECANCELED)
         return;
     m_active = false;
+    if (kReportWakeUps) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const QByteArray name = objectName().isEmpty() ? QByteArrayLiteral("unnamed") : objectName().toUtf8();
+        std::fprintf(stderr, "wake-up %s %lld.%03ld\n", name.constData(), static_cast<long long>(now.tv_sec),
+                     now.tv_nsec / 1000000);
+    }
     emit timeout();
 }

@@ -6,7 +6,9 @@ class QSocketNotifier;
 
 // A single-shot alarm on the wall clock that costs nothing while it waits: the kernel wakes
 // the program at the moment, or at once when someone sets the wall clock meanwhile (a timerfd
-// with TFD_TIMER_CANCEL_ON_SET), so a sleeper never misses a clock change.
+// with TFD_TIMER_CANCEL_ON_SET), so a sleeper never misses a clock change. With the environment
+// variable YUESHI_COUNT_WAKEUPS set, each firing writes "wake-up NAME SECONDS" to standard error,
+// NAME being the object name ("unnamed" when it has none) and SECONDS the Unix time.
 class WallClockAlarm : public QObject
 {
     Q_OBJECT

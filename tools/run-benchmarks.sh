@@ -64,7 +64,7 @@ bench bench_config_reload 5 env QT_QPA_PLATFORM=offscreen "$build/bench/bench_co
 bench config_startup 3 /usr/bin/python3 bench/config_startup.py "$build/dist"
 bench bench_spoken_time 3 "$build/bench/bench_spoken_time"
 bench reminder_ring 3 /usr/bin/python3 bench/reminder_ring.py "$build/dist"
-bench agent_idle 3 bench/agent_idle.sh "$build/dist" 60
+bench agent_idle 1 bench/agent_idle.sh "$build/dist" 300
 
 /usr/bin/python3 - "$results" <<'PY'
 import statistics
