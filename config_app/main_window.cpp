@@ -44,7 +44,10 @@ MainWindow::MainWindow(const QString& programFolder, const Clock& clock, SoundPl
 
 MainWindow::MainWindow(const QString& programFolder, const QString& dataFolder, const Clock& clock,
                        SoundPlayer& preview, QWidget* parent)
-    : QWidget(parent), m_message1(this), m_context(programFolder, dataFolder, clock, m_message1, preview),
+    // The flags before the children: set later, they would style the whole tree again.
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_message1(this), m_context(programFolder, dataFolder, clock, m_message1, preview),
       m_pages(new PageControl(this)), m_home(new HomePage(m_pages)), m_alarm(new AlarmPage(m_context, m_pages)),
       m_shutdown(new ShutdownPage(m_context, m_pages)), m_launch(new LaunchPage(m_context, m_pages)),
       m_countdown(new CountdownPage(m_context, m_pages)), m_stopwatch(new StopwatchPage(clock, m_pages)),
@@ -54,8 +57,6 @@ MainWindow::MainWindow(const QString& programFolder, const QString& dataFolder, 
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("悦时电脑闹钟 6.4.1"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     m_context.reloadPlanLists = [this] { reloadPlanLists(); };
 
     m_alarm->setObjectName(QStringLiteral("TabSheet_naozhong"));
