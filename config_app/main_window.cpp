@@ -48,10 +48,13 @@ MainWindow::MainWindow(const QString& programFolder, const QString& dataFolder, 
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_message1(this), m_context(programFolder, dataFolder, clock, m_message1, preview),
-      m_pages(new PageControl(this)), m_home(new HomePage(m_pages)), m_alarm(new AlarmPage(m_context, m_pages)),
-      m_shutdown(new ShutdownPage(m_context, m_pages)), m_launch(new LaunchPage(m_context, m_pages)),
-      m_countdown(new CountdownPage(m_context, m_pages)), m_stopwatch(new StopwatchPage(clock, m_pages)),
-      m_settings(new SettingsPage(m_context, m_pages)), m_info(new InfoPanels(this)), m_menu(new PlanListMenu(this)),
+      m_pages(new PageControl(this)), m_home(new HomePage(m_pages->pageParent())),
+      m_alarm(new AlarmPage(m_context, m_pages->pageParent())),
+      m_shutdown(new ShutdownPage(m_context, m_pages->pageParent())),
+      m_launch(new LaunchPage(m_context, m_pages->pageParent())),
+      m_countdown(new CountdownPage(m_context, m_pages->pageParent())),
+      m_stopwatch(new StopwatchPage(clock, m_pages->pageParent())),
+      m_settings(new SettingsPage(m_context, m_pages->pageParent())), m_info(new InfoPanels(this)), m_menu(new PlanListMenu(this)),
       m_status(new QLabel(this)), m_links(new StatusLinks(programFolder, m_context.settings, this)),
       m_statusTimer(new QTimer(this))
 {
