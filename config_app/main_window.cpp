@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // A white variant for the checked tab, which is drawn in the accent colour.
@@ -151,8 +153,7 @@ bool MainWindow::start()
     }
     updateStatus();
     m_statusTimer->start();
-    if (m_guide)
-        m_guide->open(QStringLiteral(":/config/guide.wav"));
+    openGuideSound();
 
     try {
         m_context.table = std::make_unique<PlanTable>(QDir(m_context.dataFolder).filePath(DataLocation::kTableFileName));
@@ -165,7 +166,21 @@ bool MainWindow::start()
                          QStringLiteral("无法打开计划文件！请重新安装计划文件。"));
         return false;
     }
+    m_started = true;
     return true;
+}
+
+void MainWindow::setGuideSound(SoundPlayer& guide)
+{
+    m_guide = &guide;
+    if (m_started)
+        openGuideSound();
+}
+
+void MainWindow::openGuideSound()
+{
+    if (m_guide)
+        m_guide->open(QStringLiteral(":/config/guide.wav"));
 }
 
 void MainWindow::tableChangedOutside()
@@ -219,6 +234,13 @@ void MainWindow::onTabStripPressed()
         m_guide->play();
     for (PlanPage* page : planPages())
         page->showList();
+}
+
+void MainWindow::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!std::exchange(m_painted, true))
+        QTimer::singleShot(0, this, &MainWindow::firstPainted); // after the whole window was drawn
 }
 
 void MainWindow::changeEvent(QEvent* event)
