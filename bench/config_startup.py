@@ -1,17 +1,19 @@
 """Start-up of yueshi with 1,000 plans: from process start to the main window mapped on the
 X server and painted, measured from outside. Painted means that the window's pixels are those
 of the settled window, seen on a first, unmeasured start, at the points of a grid over it (but
-for those that change by themselves: the clock in the status bar). The X server is asked
-directly, not through a tool started every few milliseconds, which would take the processor
-from the program measured. Fails when the window does not show and paint within 10 s, or when
-a last, unmeasured start (read through the accessibility bus, as screen readers do) does not
-list the 1,000 plans.
+for those that change by themselves: the clock in the status bar). The benchmark waits on the
+X server's events (the window's mapping, and through the DAMAGE extension each drawing into
+it) instead of asking over and over, which would take the processor from the program
+measured. Fails when the window does not show and paint within 10 s, or when a last,
+unmeasured start (read through the accessibility bus, as screen readers do) does not list the
+1,000 plans.
 Run under Xvfb and a session bus:
     xvfb-run -a dbus-run-session -- /usr/bin/python3 bench/config_startup.py build/dist"""
 
 import ctypes
 import ctypes.util
 import os
+import select
 import shutil
 import statistics
 import subprocess
@@ -56,20 +58,38 @@ class XImage(ctypes.Structure):  # the fields up to the pixel layout
                 ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
 
 
+class XEvent(ctypes.Structure):
+    """What this file reads of an event: its type and, for MapNotify and DestroyNotify as for
+    DamageNotify, the window (or drawable) it is about."""
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("event", ctypes.c_ulong), ("window", ctypes.c_ulong),
+                ("pad", ctypes.c_long * 18)]
+
+
 class Screen:
-    """The X server through Xlib: the viewable main window, and the pixels of a grid over it."""
+    """The X server through Xlib, told by its events rather than asked over and over: the main
+    window as it is mapped, and, through the DAMAGE extension, each time it is drawn into."""
     GRID = (32, 24)
-    IS_VIEWABLE = 2
     Z_PIXMAP = 2
+    MAP_NOTIFY = 19
+    SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+    DAMAGE_REPORT_NON_EMPTY = 3
 
     def __init__(self):
         x = self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        damage = self.damage = ctypes.CDLL(ctypes.util.find_library("Xdamage"))
         x.XOpenDisplay.restype = ctypes.c_void_p
         x.XOpenDisplay.argtypes = [ctypes.c_char_p]
         x.XDefaultRootWindow.restype = ctypes.c_ulong
         x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XConnectionNumber.argtypes = [ctypes.c_void_p]
         x.XInternAtom.restype = ctypes.c_ulong
         x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x.XPending.argtypes = [ctypes.c_void_p]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(XEvent)]
         x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
                                  ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
                                  ctypes.POINTER(ctypes.c_uint)]
@@ -84,14 +104,38 @@ class Screen:
                                 ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
         x.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
         x.XFree.argtypes = [ctypes.c_void_p]
+        damage.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                                 ctypes.POINTER(ctypes.c_int)]
+        damage.XDamageCreate.restype = ctypes.c_ulong
+        damage.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+        damage.XDamageSubtract.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+        damage.XDamageDestroy.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         # Windows come and go while they are looked at: such errors are expected, not fatal.
         self.ignore_errors = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
         x.XSetErrorHandler(self.ignore_errors)
         self.display = x.XOpenDisplay(None)
         if not self.display:
             raise SystemExit("FAILED: no X display")
+        event_base, error_base = ctypes.c_int(), ctypes.c_int()
+        if not damage.XDamageQueryExtension(self.display, ctypes.byref(event_base), ctypes.byref(error_base)):
+            raise SystemExit("FAILED: the X server has no DAMAGE extension")
+        self.damage_notify = event_base.value  # XDamageNotify is the extension's first event
         self.root = x.XDefaultRootWindow(self.display)
         self.net_wm_name = x.XInternAtom(self.display, b"_NET_WM_NAME", 0)
+        x.XSelectInput(self.display, self.root, self.SUBSTRUCTURE_NOTIFY_MASK)
+        x.XSync(self.display, 0)
+
+    def next_event(self, deadline):
+        """The next event, or None at the deadline."""
+        self.x.XFlush(self.display)
+        while not self.x.XPending(self.display):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None
+            select.select([self.x.XConnectionNumber(self.display)], [], [], left)
+        event = XEvent()
+        self.x.XNextEvent(self.display, ctypes.byref(event))
+        return event
 
     def title(self, window):
         kind, size_format, count, after, data = (ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(),
@@ -104,22 +148,47 @@ class Screen:
         self.x.XFree(data)
         return text
 
-    def main_window(self):
-        """The viewable top-level window titled TITLE, or None."""
+    def wait_for_main_window(self, deadline):
+        """The main window as soon as it is mapped; None at the deadline."""
+        while (event := self.next_event(deadline)) is not None:
+            if event.type == self.MAP_NOTIFY and self.title(event.window) == TITLE:
+                return event.window
+        return None
+
+    def wait_for_look(self, window, look, deadline):
+        """Whether the window came to show the look before the deadline: looked at once, and
+        again each time something was drawn into it."""
+        damage = self.damage.XDamageCreate(self.display, window, self.DAMAGE_REPORT_NON_EMPTY)
+        try:
+            while True:
+                # Emptied before looking: whatever is drawn after the look is reported anew.
+                self.damage.XDamageSubtract(self.display, damage, 0, 0)
+                if looks_settled(self, window, look):
+                    return True
+                while (event := self.next_event(deadline)) is not None:
+                    if event.type == self.damage_notify and event.event == window:
+                        break
+                else:
+                    return False
+        finally:
+            self.damage.XDamageDestroy(self.display, damage)
+
+    def main_window_shown(self):
+        """Whether a main window is still mapped."""
         root, parent, children, count = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.POINTER(ctypes.c_ulong)(), \
             ctypes.c_uint()
         if not self.x.XQueryTree(self.display, self.root, ctypes.byref(root), ctypes.byref(parent),
                                  ctypes.byref(children), ctypes.byref(count)):
-            return None
+            return False
         windows = [children[i] for i in range(count.value)]
         if children:
             self.x.XFree(children)
         for window in windows:
             attributes = XWindowAttributes()
             if (self.x.XGetWindowAttributes(self.display, window, ctypes.byref(attributes))
-                    and attributes.map_state == self.IS_VIEWABLE and self.title(window) == TITLE):
-                return window
-        return None
+                    and attributes.map_state != 0 and self.title(window) == TITLE):
+                return True
+        return False
 
     def grid(self, window):
         """The pixels of a grid over the window, as bytes per point; None when it cannot be read."""
@@ -242,35 +311,32 @@ try:
         program = subprocess.Popen([os.path.join(folder, "yueshi")], env=env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-        def give_up_if_late(what):
-            if time.monotonic() - start > GIVE_UP_S or program.poll() is not None:
-                program.kill()
-                program.wait()
-                print(f"FAILED: run {run + 1}: the main window did not {what} "
-                      f"(yueshi {'ended' if program.returncode else 'still starting'} "
-                      f"after {time.monotonic() - start:.1f} s)")
-                sys.exit(1)
+        def give_up(what):
+            program.kill()
+            program.wait()
+            print(f"FAILED: run {run + 1}: the main window did not {what} within {GIVE_UP_S} s "
+                  f"(yueshi {'ended' if program.returncode else 'still starting'})")
+            sys.exit(1)
 
-        while (window := screen.main_window()) is None:
-            give_up_if_late("show")
-            time.sleep(0.002)
+        window = screen.wait_for_main_window(start + GIVE_UP_S)
+        if window is None:
+            give_up("show")
         if look is None:  # the first run warms the file cache and shows the settled window
             look = settled_look(screen, window)
         else:
-            while not looks_settled(screen, window, look):
-                give_up_if_late("paint")
-                time.sleep(0.002)
+            if not screen.wait_for_look(window, look, start + GIVE_UP_S):
+                give_up("paint")
             samples.append((time.monotonic() - start) * 1000)
         program.terminate()
         program.wait()
         # The X server drops the window of a client gone a moment later: the next start must
-        # not find it.
+        # not be taken for it.
         deadline = time.monotonic() + GIVE_UP_S
-        while screen.main_window() is not None:
+        while screen.main_window_shown():
             if time.monotonic() > deadline:
                 print(f"FAILED: run {run + 1}: the main window stayed after yueshi ended")
                 sys.exit(1)
-            time.sleep(0.002)
+            time.sleep(0.01)
     listed = listed_rows(folder, env)
     print(f"the lists of a last start show {listed} plans")
     if listed != len(kinds) * PLANS_PER_KIND:
