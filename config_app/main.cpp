@@ -8,6 +8,7 @@
 #include "main_window.h"
 #include "notices.h"
 #include "skin.h"
+#include "start_heap.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 
 int main(int argc, char* argv[])
 {
+    reserveStartHeap(32 << 20);
     if (const auto status = CommandLine::handle(argc, argv, kConfigExecutable,
                                                 QStringLiteral("悦时电脑闹钟的设置窗口：新建、修改和删除计划，修改设置。")))
         return *status;
