@@ -7,7 +7,9 @@ namespace {
 constexpr char kFactoryName[] = "yueshiCreateSoundPlayer";
 } // namespace
 
-AudioModule::AudioModule(QString path, QObject* parent) : QObject(parent), m_path(std::move(path)) {}
+AudioModule::AudioModule(QString path, QObject* parent) : QObject(parent), m_path(std::move(path))
+{
+}
 
 AudioModule::~AudioModule()
 {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTimeEdit>
 #include <QTimer>
 
@@ -379,6 +380,24 @@ private slots:
         edit->trigger();
         QVERIFY(f.messages().shown().isEmpty());
         QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // The program starts the agent, takes its bus name and loads its audio layer on this
+    // signal: once, and only after the window was drawn.
+    void firstPaintIsAnnouncedOnce()
+    {
+        ConfigWindowFixture f(m_now);
+        f.create();
+        QSignalSpy painted(&f.window(), &MainWindow::firstPainted);
+        QVERIFY(f.window().start());
+        QCoreApplication::processEvents();
+        QCOMPARE(painted.count(), 0);
+        f.window().show();
+        QTRY_COMPARE(painted.count(), 1);
+        f.window().pageControl()->setCurrentIndex(6);
+        f.window().repaint();
+        QCoreApplication::processEvents();
+        QCOMPARE(painted.count(), 1);
     }
 
     void editorsOpenAndReturn()
