@@ -156,20 +156,22 @@ class Screen:
         return None
 
     def wait_for_look(self, window, look, deadline):
-        """Whether the window came to show the look before the deadline: looked at once, and
-        again each time something was drawn into it."""
+        """When the window was seen showing the look: the moment the X server's copy of its
+        pixels came back, not the later one at which this process was done comparing them.
+        Looked at once, and again each time something was drawn into it; None at the deadline."""
         damage = self.damage.XDamageCreate(self.display, window, self.DAMAGE_REPORT_NON_EMPTY)
         try:
             while True:
                 # Emptied before looking: whatever is drawn after the look is reported anew.
                 self.damage.XDamageSubtract(self.display, damage, 0, 0)
-                if looks_settled(self, window, look):
-                    return True
+                seen = looks_settled(self, window, look)
+                if seen is not None:
+                    return seen
                 while (event := self.next_event(deadline)) is not None:
                     if event.type == self.damage_notify and event.event == window:
                         break
                 else:
-                    return False
+                    return None
         finally:
             self.damage.XDamageDestroy(self.display, damage)
 
@@ -191,12 +193,14 @@ class Screen:
         return False
 
     def grid(self, window):
-        """The pixels of a grid over the window, as bytes per point; None when it cannot be read."""
+        """The pixels of a grid over the window, as bytes per point, and the moment they came
+        back from the X server; None when they cannot be read."""
         attributes = XWindowAttributes()
         if not self.x.XGetWindowAttributes(self.display, window, ctypes.byref(attributes)):
             return None
         image = self.x.XGetImage(self.display, window, 0, 0, attributes.width, attributes.height,
                                  0xFFFFFFFF, self.Z_PIXMAP)
+        read_at = time.monotonic()
         if not image:
             return None
         try:
@@ -206,7 +210,7 @@ class Screen:
             columns, rows = self.GRID
             return [pixels[y * picture.bytes_per_line + x * step:y * picture.bytes_per_line + (x + 1) * step]
                     for y in (picture.height * (2 * r + 1) // (2 * rows) for r in range(rows))
-                    for x in (picture.width * (2 * c + 1) // (2 * columns) for c in range(columns))]
+                    for x in (picture.width * (2 * c + 1) // (2 * columns) for c in range(columns))], read_at
         finally:
             self.x.XDestroyImage(image)
 
@@ -216,9 +220,9 @@ def settled_look(screen, window):
     and more apart, once it has shown for a second: a row of the grid in which anything
     changed between them is left out whole, as the clock's minutes change only now and then."""
     time.sleep(1)
-    first = screen.grid(window)
+    first, _ = screen.grid(window) or (None, None)
     time.sleep(1.2)
-    second = screen.grid(window)
+    second, _ = screen.grid(window) or (None, None)
     if not first or not second or len(first) != len(second):
         raise SystemExit("FAILED: the settled window could not be read")
     columns = Screen.GRID[0]
@@ -230,12 +234,15 @@ def settled_look(screen, window):
 
 
 def looks_settled(screen, window, look):
-    """Whether the window shows the settled look. A hundredth of the points may differ: the
-    clock's minutes may have moved on since, where no point of the grid saw the seconds."""
-    pixels = screen.grid(window)
-    if pixels is None or len(pixels) <= max(look):
-        return False
-    return sum(pixels[point] != pixel for point, pixel in look.items()) <= len(look) // 100
+    """When the window was read showing the settled look, or None when it does not. A hundredth
+    of the points may differ: the clock's minutes may have moved on since, where no point of
+    the grid saw the seconds."""
+    read = screen.grid(window)
+    if read is None or len(read[0]) <= max(look):
+        return None
+    pixels, read_at = read
+    differing = sum(pixels[point] != pixel for point, pixel in look.items())
+    return read_at if differing <= len(look) // 100 else None
 
 
 def wait_until_owned(name):
@@ -324,9 +331,10 @@ try:
         if look is None:  # the first run warms the file cache and shows the settled window
             look = settled_look(screen, window)
         else:
-            if not screen.wait_for_look(window, look, start + GIVE_UP_S):
+            painted = screen.wait_for_look(window, look, start + GIVE_UP_S)
+            if painted is None:
                 give_up("paint")
-            samples.append((time.monotonic() - start) * 1000)
+            samples.append((painted - start) * 1000)
         program.terminate()
         program.wait()
         # The X server drops the window of a client gone a moment later: the next start must
