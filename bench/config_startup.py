@@ -25,8 +25,9 @@ RUNS = 9
 GIVE_UP_S = 10
 dist = sys.argv[1]
 folder = tempfile.mkdtemp(prefix="yueshi_bench_")
-for name in ("yueshi", "yueshi_jk", "yueshi_audio.so", "data.tdb"):
-    shutil.copy2(os.path.join(dist, name), folder)
+os.mkdir(os.path.join(folder, "modules"))
+for name in ("yueshi", "yueshi_jk", "modules/yueshi_audio.so", "data.tdb"):
+    shutil.copy2(os.path.join(dist, name), os.path.join(folder, name))
 kinds = ["('提醒', '无', '无', '7:00:00', '/m/a.mp3', '起床', '每天')",
          "('关机', '无', '无', '23:00:00', '无', '30', '每天')",
          "('程序', '无', '无', '9:00:00', '/bin/true', '无', '每天')",

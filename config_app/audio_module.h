@@ -10,14 +10,16 @@
 #include <optional>
 
 // The configuration program's audio layer (FFmpeg's decoders, Qt Multimedia and all they pull
-// in) lives in a module of its own, yueshi_audio.so beside the programs: loading it takes
+// in) lives in a module of its own, modules/yueshi_audio.so beside the programs: loading it takes
 // longer than everything else the window needs to show, so the program loads it only once its
 // window is up, on a thread of its own.
 class AudioModule : public QObject
 {
     Q_OBJECT
 public:
-    static inline const QString kFileName = QStringLiteral("yueshi_audio.so");
+    // Relative to the programs' folder. In a folder of its own: a library right in a folder of
+    // /usr/lib would make the package run ldconfig.
+    static inline const QString kRelativePath = QStringLiteral("modules/yueshi_audio.so");
 
     explicit AudioModule(QString path, QObject* parent = nullptr);
     // Waits for a load under way.

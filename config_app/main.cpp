@@ -39,7 +39,7 @@ int main(int argc, char* argv[])
 
     applySkin(app);
     SystemClock clock;
-    AudioModule audio(QDir(folder).filePath(AudioModule::kFileName));
+    AudioModule audio(QDir(folder).filePath(AudioModule::kRelativePath));
     DeferredSoundPlayer preview(audio); // PreviewChannel of the listen buttons
     DeferredSoundPlayer guide(audio);   // the tab strip's click, apart so it never stops a preview
     MainWindow window(folder, DataLocation::dataFolder(folder), clock, preview);
