@@ -54,7 +54,7 @@ int main(int argc, char* argv[])
         QCoreApplication::quit(); // also ends a message box that may be open
     });
 
-    // What the window does not need in order to show comes once it is painted: starting the
+    // What the window does not need in order to show comes once it has settled: starting the
     // agent (a second one ends by itself, so there is no need to look for a running one
     // first), the bus name, and the audio layer, after which the tab strip clicks.
     bool laterWorkDone = false;
@@ -65,7 +65,7 @@ int main(int argc, char* argv[])
         service.publish();
         audio.loadInBackground();
     };
-    QObject::connect(&window, &MainWindow::firstPainted, &window, laterWork);
+    QObject::connect(&window, &MainWindow::settled, &window, laterWork);
     // A window covered from the start is painted only once uncovered; the agent must not wait.
     QTimer::singleShot(1000, &window, laterWork);
     QObject::connect(&audio, &AudioModule::loaded, &window, [&] { window.setGuideSound(guide); });

@@ -29,6 +29,9 @@
 
 namespace {
 
+// How long after its first paint a window that is not made active counts as settled.
+constexpr int kSettleMs = 200;
+
 // A white variant for the checked tab, which is drawn in the accent colour.
 QIcon tabIcon(const QString& name)
 {
@@ -239,8 +242,19 @@ void MainWindow::onTabStripPressed()
 void MainWindow::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
-    if (!std::exchange(m_painted, true))
-        QTimer::singleShot(0, this, &MainWindow::firstPainted); // after the whole window was drawn
+    // Queued: after the whole window was drawn.
+    if (m_settled)
+        return;
+    if (isActiveWindow())
+        QTimer::singleShot(0, this, &MainWindow::announceSettled);
+    else if (!std::exchange(m_painted, true))
+        QTimer::singleShot(kSettleMs, this, &MainWindow::announceSettled);
+}
+
+void MainWindow::announceSettled()
+{
+    if (!std::exchange(m_settled, true))
+        emit settled();
 }
 
 void MainWindow::changeEvent(QEvent* event)

@@ -60,9 +60,11 @@ public:
     StatusLinks* statusLinks() const { return m_links; }
 
 signals:
-    // Once, after the window was painted for the first time: the moment for the work it
-    // does not need in order to show.
-    void firstPainted();
+    // Once, when the window has settled on the screen: painted as the active window, which a
+    // window becomes just after it shows (its colours change then), or a moment after its
+    // first paint if it is not made active. The moment for the work it does not need in order
+    // to show.
+    void settled();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -74,6 +76,7 @@ private:
     void openEditor(int kind);
     void onTabStripPressed();
     void openGuideSound();
+    void announceSettled();
 
     ConfigMessageBox m_message1;
     ConfigContext m_context;
@@ -93,4 +96,5 @@ private:
     QTimer* m_statusTimer;
     bool m_started = false;
     bool m_painted = false;
+    bool m_settled = false;
 };

@@ -383,21 +383,22 @@ private slots:
     }
 
     // The program starts the agent, takes its bus name and loads its audio layer on this
-    // signal: once, and only after the window was drawn.
-    void firstPaintIsAnnouncedOnce()
+    // signal: once, and only after the window was drawn as the active window.
+    void settlingIsAnnouncedOnce()
     {
         ConfigWindowFixture f(m_now);
         f.create();
-        QSignalSpy painted(&f.window(), &MainWindow::firstPainted);
+        QSignalSpy settled(&f.window(), &MainWindow::settled);
         QVERIFY(f.window().start());
         QCoreApplication::processEvents();
-        QCOMPARE(painted.count(), 0);
+        QCOMPARE(settled.count(), 0);
         f.window().show();
-        QTRY_COMPARE(painted.count(), 1);
+        QVERIFY(QTest::qWaitForWindowActive(&f.window()));
+        QTRY_COMPARE(settled.count(), 1);
         f.window().pageControl()->setCurrentIndex(6);
         f.window().repaint();
         QCoreApplication::processEvents();
-        QCOMPARE(painted.count(), 1);
+        QCOMPARE(settled.count(), 1);
     }
 
     void editorsOpenAndReturn()
