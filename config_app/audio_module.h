@@ -12,7 +12,7 @@
 // The configuration program's audio layer (FFmpeg's decoders, Qt Multimedia and all they pull
 // in) lives in a module of its own, modules/yueshi_audio.so beside the programs: loading it takes
 // longer than everything else the window needs to show, so the program loads it only once its
-// window is up, on a thread of its own.
+// window has settled, on a thread of its own.
 class AudioModule : public QObject
 {
     Q_OBJECT
