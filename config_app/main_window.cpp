@@ -26,7 +26,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
+
+// How long after its first paint a window that is not made active counts as settled.
+constexpr int kSettleMs = 200;
 
 // A white variant for the checked tab, which is drawn in the accent colour.
 QIcon tabIcon(const QString& name)
@@ -45,18 +50,22 @@ MainWindow::MainWindow(const QString& programFolder, const Clock& clock, SoundPl
 
 MainWindow::MainWindow(const QString& programFolder, const QString& dataFolder, const Clock& clock,
                        SoundPlayer& preview, QWidget* parent)
-    : QWidget(parent), m_message1(this), m_context(programFolder, dataFolder, clock, m_message1, preview),
-      m_pages(new PageControl(this)), m_home(new HomePage(m_pages)), m_alarm(new AlarmPage(m_context, m_pages)),
-      m_shutdown(new ShutdownPage(m_context, m_pages)), m_launch(new LaunchPage(m_context, m_pages)),
-      m_countdown(new CountdownPage(m_context, m_pages)), m_stopwatch(new StopwatchPage(clock, m_pages)),
-      m_settings(new SettingsPage(m_context, m_pages)), m_info(new InfoPanels(this)), m_menu(new PlanListMenu(this)),
+    // The flags before the children: set later, they would style the whole tree again.
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_message1(this), m_context(programFolder, dataFolder, clock, m_message1, preview),
+      m_pages(new PageControl(this)), m_home(new HomePage(m_pages->pageParent())),
+      m_alarm(new AlarmPage(m_context, m_pages->pageParent())),
+      m_shutdown(new ShutdownPage(m_context, m_pages->pageParent())),
+      m_launch(new LaunchPage(m_context, m_pages->pageParent())),
+      m_countdown(new CountdownPage(m_context, m_pages->pageParent())),
+      m_stopwatch(new StopwatchPage(clock, m_pages->pageParent())),
+      m_settings(new SettingsPage(m_context, m_pages->pageParent())), m_info(new InfoPanels(this)), m_menu(new PlanListMenu(this)),
       m_status(new QLabel(this)), m_links(new StatusLinks(programFolder, m_context.settings, this)),
       m_statusTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("悦时电脑闹钟 6.4.1"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     m_context.reloadPlanLists = [this] { reloadPlanLists(); };
 
     m_alarm->setObjectName(QStringLiteral("TabSheet_naozhong"));
@@ -148,8 +157,7 @@ bool MainWindow::start()
     }
     updateStatus();
     m_statusTimer->start();
-    if (m_guide)
-        m_guide->open(QStringLiteral(":/config/guide.wav"));
+    openGuideSound();
 
     try {
         m_context.table = std::make_unique<PlanTable>(QDir(m_context.dataFolder).filePath(DataLocation::kTableFileName));
@@ -168,7 +176,21 @@ bool MainWindow::start()
                          QStringLiteral("无法打开计划文件！请重新安装计划文件。"));
         return false;
     }
+    m_started = true;
     return true;
+}
+
+void MainWindow::setGuideSound(SoundPlayer& guide)
+{
+    m_guide = &guide;
+    if (m_started)
+        openGuideSound();
+}
+
+void MainWindow::openGuideSound()
+{
+    if (m_guide)
+        m_guide->open(QStringLiteral(":/config/guide.wav"));
 }
 
 void MainWindow::tableChangedOutside()
@@ -222,6 +244,24 @@ void MainWindow::onTabStripPressed()
         m_guide->play();
     for (PlanPage* page : planPages())
         page->showList();
+}
+
+void MainWindow::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    // Queued: after the whole window was drawn.
+    if (m_settled)
+        return;
+    if (isActiveWindow())
+        QTimer::singleShot(0, this, &MainWindow::announceSettled);
+    else if (!std::exchange(m_painted, true))
+        QTimer::singleShot(kSettleMs, this, &MainWindow::announceSettled);
+}
+
+void MainWindow::announceSettled()
+{
+    if (!std::exchange(m_settled, true))
+        emit settled();
 }
 
 void MainWindow::changeEvent(QEvent* event)

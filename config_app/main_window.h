@@ -37,8 +37,9 @@ public:
     // Reads config.ini, presets the pages, opens the plan table and lists the plans. False,
     // after the message was shown, when the plan table cannot be opened or listed.
     bool start();
-    // The channel of the tab strip's click, set before start(); without one the strip is silent.
-    void setGuideSound(SoundPlayer& guide) { m_guide = &guide; }
+    // The channel of the tab strip's click; without one the strip is silent. Set after
+    // start(), it opens the click at once.
+    void setGuideSound(SoundPlayer& guide);
 
     void reloadPlanLists();
     // Rows changed by the agent or anyone else show at once, without a notice.
@@ -58,14 +59,24 @@ public:
     StopwatchPage* stopwatchPage() const { return m_stopwatch; }
     StatusLinks* statusLinks() const { return m_links; }
 
+signals:
+    // Once, when the window has settled on the screen: painted as the active window, which a
+    // window becomes just after it shows (its colours change then), or a moment after its
+    // first paint if it is not made active. The moment for the work it does not need in order
+    // to show.
+    void settled();
+
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QList<PlanPage*> planPages() const;
     PlanPage* currentPlanPage() const;
     void openEditor(int kind);
     void onTabStripPressed();
+    void openGuideSound();
+    void announceSettled();
 
     ConfigMessageBox m_message1;
     ConfigContext m_context;
@@ -83,4 +94,7 @@ private:
     StatusLinks* m_links;
     SoundPlayer* m_guide = nullptr;
     QTimer* m_statusTimer;
+    bool m_started = false;
+    bool m_painted = false;
+    bool m_settled = false;
 };

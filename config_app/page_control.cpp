@@ -94,6 +94,11 @@ PageControl::PageControl(QWidget* parent)
     layout->addWidget(m_pages, 1);
 }
 
+QWidget* PageControl::pageParent() const
+{
+    return m_pages;
+}
+
 void PageControl::addPage(QWidget* page, const QString& caption, const QIcon& icon)
 {
     auto* tab = new QToolButton(m_strip);

@@ -24,6 +24,9 @@ class PageControl : public QWidget
 public:
     explicit PageControl(QWidget* parent = nullptr);
 
+    // The parent to make a page in before addPage(): a page made elsewhere is moved there, and
+    // moving it styles every control on it again.
+    QWidget* pageParent() const;
     void addPage(QWidget* page, const QString& caption, const QIcon& icon);
     int currentIndex() const;
     QWidget* currentPage() const;

@@ -38,12 +38,24 @@ QStringList dayOfMonthItems()
     return items;
 }
 
-PeriodEditor::PeriodEditor(const Names& names, QWidget* parent)
-    : QWidget(parent), m_time(new QTimeEdit(this)), m_weekday(new QComboBox(this)), m_date(new QDateEdit(this)),
-      m_dayOfMonth(new QComboBox(this))
+PeriodEditor::PeriodEditor(const Names& names, QWidget* parent) : QWidget(parent)
 {
     auto* periodGroup = new QGroupBox(QStringLiteral("第一步：选择周期"), this);
     auto* periodLayout = new QVBoxLayout(periodGroup);
+
+    // Each field is made in the group that lays it out, after its label: moved there, it would
+    // be styled a second time. Made before the radio buttons, the fields come first on Tab.
+    auto* timeGroup = new QGroupBox(QStringLiteral("第二步：设置时间"), this);
+    const auto label = [timeGroup](const QString& text) { return new QLabel(text, timeGroup); };
+    QLabel* timeLabel = label(QStringLiteral("时间："));
+    m_time = new QTimeEdit(timeGroup);
+    QLabel* weekdayLabel = label(QStringLiteral("星期："));
+    m_weekday = new QComboBox(timeGroup);
+    QLabel* dateLabel = label(QStringLiteral("日期："));
+    m_date = new QDateEdit(timeGroup);
+    QLabel* dayOfMonthLabel = label(QStringLiteral("每月："));
+    m_dayOfMonth = new QComboBox(timeGroup);
+
     for (int i = 0; i < 5; ++i) {
         auto* radio = new QRadioButton(periodCaptions()[i], periodGroup);
         radio->setObjectName(names.radios[i]);
@@ -69,16 +81,12 @@ PeriodEditor::PeriodEditor(const Names& names, QWidget* parent)
     m_dayOfMonth->addItems(dayOfMonthItems());
     m_dayOfMonth->setEnabled(false);
 
-    auto* timeGroup = new QGroupBox(QStringLiteral("第二步：设置时间"), this);
     auto* form = new QFormLayout(timeGroup);
-    const std::pair<QString, QWidget*> rows[] = {{QStringLiteral("时间："), m_time},
-                                                 {QStringLiteral("星期："), m_weekday},
-                                                 {QStringLiteral("日期："), m_date},
-                                                 {QStringLiteral("每月："), m_dayOfMonth}};
-    for (const auto& [text, field] : rows) {
-        auto* label = new QLabel(text, timeGroup);
-        label->setBuddy(field);
-        form->addRow(label, field);
+    const std::pair<QLabel*, QWidget*> rows[] = {
+        {timeLabel, m_time}, {weekdayLabel, m_weekday}, {dateLabel, m_date}, {dayOfMonthLabel, m_dayOfMonth}};
+    for (const auto& [rowLabel, field] : rows) {
+        rowLabel->setBuddy(field);
+        form->addRow(rowLabel, field);
     }
 
     auto* layout = new QHBoxLayout(this);

@@ -41,10 +41,10 @@ private:
     void onPeriodClicked(PlanPeriod period);
 
     std::array<QRadioButton*, 5> m_radios{};
-    QTimeEdit* m_time;
-    QComboBox* m_weekday;
-    QDateEdit* m_date;
-    QComboBox* m_dayOfMonth;
+    QTimeEdit* m_time = nullptr;
+    QComboBox* m_weekday = nullptr;
+    QDateEdit* m_date = nullptr;
+    QComboBox* m_dayOfMonth = nullptr;
 };
 
 // The period hints shared by the editors and the modification dialog.

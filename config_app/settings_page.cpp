@@ -115,10 +115,6 @@ SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
 
     auto* otherBox = new QGroupBox(QStringLiteral("其它设置"), this);
     m_ringInterval->setObjectName(QStringLiteral("ComboBoxS_1"));
-    EditorSupport::makeTypable(*m_ringInterval);
-    for (const char* item : {"-1", "0",  "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",
-                             "10", "15", "20", "25", "30", "40", "50", "60", "90", "120"})
-        m_ringInterval->addItem(QString::fromLatin1(item));
     auto* ringLabel = new QLabel(QStringLiteral("响铃间隔:每"), otherBox);
     ringLabel->setBuddy(m_ringInterval);
     auto* ringRow = new QHBoxLayout;
@@ -131,6 +127,11 @@ SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
     m_autostart->setToolTip(QStringLiteral("系统开机时启动软件"));
     auto* otherLayout = new QVBoxLayout(otherBox);
     otherLayout->addLayout(ringRow);
+    // Typable only in its group: the line and list it gets then would be styled again on the move.
+    EditorSupport::makeTypable(*m_ringInterval);
+    for (const char* item : {"-1", "0",  "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",
+                             "10", "15", "20", "25", "30", "40", "50", "60", "90", "120"})
+        m_ringInterval->addItem(QString::fromLatin1(item));
     otherLayout->addWidget(
         new QLabel(QStringLiteral("注意：0为连续播放，-1为仅播放一次。"), otherBox));
     otherLayout->addWidget(m_autostart);

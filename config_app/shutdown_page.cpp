@@ -58,9 +58,6 @@ ShutdownPage::ShutdownPage(ConfigContext& context, QWidget* parent)
 {
     auto* delayGroup = new QGroupBox(QStringLiteral("第三步：设置倒计时"), editorPanel());
     m_delay->setObjectName(QStringLiteral("ComboBox4_3"));
-    EditorSupport::makeTypable(*m_delay);
-    for (int seconds = 0; seconds <= 60; seconds += 5)
-        m_delay->addItem(QString::number(seconds));
     m_delay->setAccessibleName(QStringLiteral("关机延迟秒数"));
     auto* delayRow = new QHBoxLayout;
     delayRow->addWidget(new QLabel(QStringLiteral("系统将延迟"), delayGroup));
@@ -69,6 +66,10 @@ ShutdownPage::ShutdownPage(ConfigContext& context, QWidget* parent)
     delayRow->addStretch();
     auto* groupLayout = new QVBoxLayout(delayGroup);
     groupLayout->addLayout(delayRow);
+    // Typable only in its group: the line and list it gets then would be styled again on the move.
+    EditorSupport::makeTypable(*m_delay);
+    for (int seconds = 0; seconds <= 60; seconds += 5)
+        m_delay->addItem(QString::number(seconds));
     groupLayout->addWidget(
         new QLabel(QStringLiteral("注意：您要在此期间保存未保存的文档，"), delayGroup));
     groupLayout->addWidget(

@@ -16,6 +16,9 @@ std::optional<qint64> remainingSeconds(const PlanRecord& countdown, const QDateT
 
 PlanLists loadPlanLists(PlanTable& table, const QDateTime& now)
 {
+    // Each moment is turned into milliseconds once: every turn of a local time asks the C
+    // library, which looks at the zone file again, and a table may hold many countdowns.
+    const qint64 nowMs = now.toMSecsSinceEpoch();
     PlanLists lists;
     for (const PlanRecord& row : table.rows()) {
         if (row.kind == kReminder) {
@@ -26,16 +29,19 @@ PlanLists loadPlanLists(PlanTable& table, const QDateTime& now)
             lists.launches.append({row.id, {row.period, row.content, row.date, row.weekday, row.time, row.path}});
         } else if (row.kind == kCountdown) {
             const auto target = TimeTexts::parseMoment(row.date, row.time);
+            const std::optional<qint64> targetMs =
+                target ? std::optional(target->toMSecsSinceEpoch()) : std::nullopt;
             // The milliseconds of now count: a target of this very second is over once now
             // is past it, and a target exactly now is still listed with 0.
-            if (target && now > *target) {
+            if (targetMs && nowMs > *targetMs) {
                 // A due countdown is the agent's to fire, late if its tick was late; only one
                 // the agent no longer catches up is removed here.
-                if (target->msecsTo(now) > PlanTiming::kMaxCatchUpSeconds * 1000)
+                if (nowMs - *targetMs > PlanTiming::kMaxCatchUpSeconds * 1000)
                     table.remove(row.id);
                 continue;
             }
-            const auto remaining = target ? std::optional(now.secsTo(*target)) : std::nullopt;
+            // Whole seconds, as QDateTime::secsTo() counts them.
+            const auto remaining = targetMs ? std::optional((*targetMs - nowMs) / 1000) : std::nullopt;
             lists.countdowns.append(
                 {row.id, {row.content, row.date, row.time,
                           remaining ? QString::number(*remaining) : kUnknownRemaining, row.path}});

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTimeEdit>
 #include <QTimer>
 
@@ -395,6 +396,25 @@ private slots:
         edit->trigger();
         QVERIFY(f.messages().shown().isEmpty());
         QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // The program starts the agent, takes its bus name and loads its audio layer on this
+    // signal: once, and only after the window was drawn as the active window.
+    void settlingIsAnnouncedOnce()
+    {
+        ConfigWindowFixture f(m_now);
+        f.create();
+        QSignalSpy settled(&f.window(), &MainWindow::settled);
+        QVERIFY(f.window().start());
+        QCoreApplication::processEvents();
+        QCOMPARE(settled.count(), 0);
+        f.window().show();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window()));
+        QTRY_COMPARE(settled.count(), 1);
+        f.window().pageControl()->setCurrentIndex(6);
+        f.window().repaint();
+        QCoreApplication::processEvents();
+        QCOMPARE(settled.count(), 1);
     }
 
     void editorsOpenAndReturn()

@@ -517,22 +517,34 @@ private slots:
         QVERIFY(!f.find<QLabel>("HotKeyState2")->isVisible());
     }
 
+    void tabStripPressClicksAndReturnsEveryPageToItsList_data()
+    {
+        QTest::addColumn<bool>("setAfterStart");
+        QTest::newRow("click set before the start") << false;
+        // As the program does once its audio layer has loaded.
+        QTest::newRow("click set after the start") << true;
+    }
     void tabStripPressClicksAndReturnsEveryPageToItsList()
     {
+        QFETCH(bool, setAfterStart);
+        FakePreviewPlayer late; // outlives the window
         ConfigWindowFixture f(m_now);
         QVERIFY(f.open());
-        QCOMPARE(f.guide.calls, QStringList{"open :/config/guide.wav"});
+        if (setAfterStart)
+            f.window().setGuideSound(late);
+        const FakePreviewPlayer& guide = setAfterStart ? late : f.guide;
+        QCOMPARE(guide.calls, QStringList{"open :/config/guide.wav"});
         f.window().pageControl()->setCurrentIndex(1);
         f.click(QStringLiteral("NaoZhong_XinJian"));
         f.window().pageControl()->setCurrentIndex(3);
         f.click(QStringLiteral("DaKai_XinJian"));
         auto* tab = f.find<QWidget>("TabSheet_shezhi_Tab");
         QTest::mouseClick(tab, Qt::RightButton, {}, tab->rect().center());
-        QCOMPARE(f.guide.calls, (QStringList{"open :/config/guide.wav", "play"}));
+        QCOMPARE(guide.calls, (QStringList{"open :/config/guide.wav", "play"}));
         for (const char* list : {"Panel_naoguanli", "Panel_guanjiguanli", "Panel_openguanli", "Panel_daoguanli"})
             QVERIFY2(!f.find<QWidget>(list)->isHidden(), list);
         QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
-        QCOMPARE(f.guide.calls.size(), 3);
+        QCOMPARE(guide.calls.size(), 3);
         QCOMPARE(f.window().pageControl()->currentIndex(), 6);
     }
 

@@ -36,7 +36,7 @@ cmake --build "$build" --target package >/dev/null
 # Contents and metadata.
 dpkg-deb -c "$deb" | awk '{ print $1, $6, $7, $8 }' >"$work/contents"
 for path in ./usr/lib/yueshi/yueshi ./usr/lib/yueshi/yueshi_jk ./usr/lib/yueshi/yueshi_page \
-    ./usr/lib/yueshi/yueshi_sound \
+    ./usr/lib/yueshi/yueshi_sound ./usr/lib/yueshi/modules/yueshi_audio.so \
     ./usr/lib/yueshi/data.tdb ./usr/lib/yueshi/sound/爱的纪念.mp3 \
     ./usr/share/applications/yueshi.desktop ./usr/share/metainfo/org.yueshi.Yueshi.metainfo.xml \
     ./usr/share/icons/hicolor/scalable/apps/yueshi.svg ./usr/share/icons/hicolor/48x48/apps/yueshi.png \
