@@ -41,7 +41,7 @@ owned org.yueshi.Agent || fail "the agent did not come up"
 
 # A daily row: it stays after firing, so the removal can be checked against it.
 due=$(($(date +%s) + 4))
-sqlite3 "$data/data.tdb" "INSERT INTO myproject (类型, 星期, 日期, 时间, 路径, 内容, 备注) VALUES
+sqlite3 -cmd ".timeout 5000" "$data/data.tdb" "INSERT INTO myproject (类型, 星期, 日期, 时间, 路径, 内容, 备注) VALUES
   ('程序', '无', '无', '$(date -d "@$due" +%-H:%M:%S)', '$HOME/fired.sh', '无', '每天');"
 dbus-send --session --type=signal /org/yueshi/Notices org.yueshi.Notices.Notice string:新建打开
 
@@ -95,5 +95,11 @@ for _ in $(seq 150); do
 done
 [ -n "$window" ] || fail "the window of yueshi did not show"
 grep -q '^HaveUsed=' "$data/config.ini" || fail "yueshi did not keep its settings in $data"
+# yueshi takes its bus name once its window has settled, at the latest a second after showing.
+for _ in $(seq 50); do
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.yueshi.Config 2>/dev/null | grep -q 'boolean true' && break
+  sleep 0.1
+done
 dbus-send --session --print-reply --dest=org.yueshi.Config /org/yueshi/Config org.yueshi.Config.Close >/dev/null \
   || fail "yueshi did not take Close()"

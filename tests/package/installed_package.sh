@@ -19,7 +19,14 @@ export DEBIAN_FRONTEND=noninteractive
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 remove_package() { if dpkg -s yueshi >/dev/null 2>&1; then apt-get remove -y -q yueshi >/dev/null; fi; }
-remove_user() { if id "$user" >/dev/null 2>&1; then userdel -r "$user" 2>/dev/null || userdel "$user"; fi; }
+# What the account left running (an X server of a failed run) would keep userdel from working.
+remove_user() {
+  if id "$user" >/dev/null 2>&1; then
+    pkill -KILL -u "$user" 2>/dev/null || true
+    for _ in $(seq 50); do pgrep -u "$user" >/dev/null || break; sleep 0.1; done
+    userdel -r "$user" 2>/dev/null || userdel "$user"
+  fi
+}
 work=$(mktemp -d)
 cleanup() {
   remove_package
