@@ -34,10 +34,7 @@ def balloon():
 try:
     check(wait_for(lambda: name_has_owner("org.freedesktop.Notifications"), 10), "dunst did not come up")
     check(wait_for(lambda: "NameLost" in open(monitor_log).read(), 10), "dbus-monitor did not come up")
-    env = xcb_env()
-    env["LD_PRELOAD"] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
-    env["FAKETIME"] = "@2026-12-14 07:59:50"
-    env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
+    env = with_faked_clock(xcb_env(), FAKETIME="@2026-12-14 07:59:50")
     agent = start(folder, env=env)
     check(wait_for(lambda: name_has_owner(AGENT_NAME), 15), "the agent did not come up")
     check(wait_for(balloon, 30), "no 整点报时 balloon at 8:00")

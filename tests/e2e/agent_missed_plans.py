@@ -12,7 +12,6 @@ import time
 from e2e_support import *
 
 check("DISPLAY" in os.environ, "needs an X server (run under xvfb-run)")
-FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 TITLE = "悦时电脑闹钟：错过的计划"
 
 
@@ -31,11 +30,7 @@ def agent_env(address, clock_file):
     env["QTWEBENGINE_CHROMIUM_FLAGS"] = "--disable-gpu"
     env["DBUS_SYSTEM_BUS_ADDRESS"] = address
     # The clock is read from a file the test rewrites, as a clock set by hand would be.
-    env["LD_PRELOAD"] = FAKETIME_LIBRARY
-    env["FAKETIME_TIMESTAMP_FILE"] = clock_file
-    env["FAKETIME_NO_CACHE"] = "1"
-    env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
-    return env
+    return with_faked_clock(env, FAKETIME_TIMESTAMP_FILE=clock_file, FAKETIME_NO_CACHE="1")
 
 
 def set_clock(clock_file, moment):

@@ -11,7 +11,6 @@ import sys
 
 from e2e_support import *
 
-LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 MUSIC = "/music/不存在.mp3"  # stored as it is; the default music plays in its place
 TEXT = "喝水，站起来走走"
 CAPTION = "^悦时电脑闹钟提醒：$"
@@ -19,11 +18,8 @@ CAPTION = "^悦时电脑闹钟提醒：$"
 
 def start_faked(folder, offset):
     """The agent, its wall clock offset by whole seconds from the real one."""
-    env = xcb_env()
+    env = with_faked_clock(xcb_env(), FAKETIME=f"{offset:+d}")
     env["QTWEBENGINE_CHROMIUM_FLAGS"] = "--disable-gpu"
-    env["LD_PRELOAD"] = LIBFAKETIME
-    env["FAKETIME"] = f"{offset:+d}"
-    env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
     return start(folder, env=env)
 
 

@@ -27,9 +27,7 @@ def run_day(day, expect_ring):
                 f"('程序', '无', '无', '8:00:15', '{script}', '无', '每天');")
     env = xcb_env()
     env["QTWEBENGINE_CHROMIUM_FLAGS"] = "--disable-gpu"
-    env["LD_PRELOAD"] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
-    env["FAKETIME"] = f"@{day} 07:59:58"
-    env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
+    env = with_faked_clock(env, FAKETIME=f"@{day} 07:59:58")
     agent = start(folder, env=env)
     try:
         check(wait_for(lambda: name_has_owner(AGENT_NAME), 15), "the agent did not come up")

@@ -56,6 +56,22 @@ def xcb_env():
     return env
 
 
+FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+
+def with_faked_clock(env, **clock):
+    """env with the wall clock faked by libfaketime, as clock says (FAKETIME=..., or
+    FAKETIME_TIMESTAMP_FILE=... with FAKETIME_NO_CACHE=...). The boot clock stays real, and so do
+    files' times: faked, they would make the table's and the zone's watch see changes that were
+    not made."""
+    env = dict(env)
+    env["LD_PRELOAD"] = FAKETIME_LIBRARY
+    env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
+    env["NO_FAKE_STAT"] = "1"
+    env.update(clock)
+    return env
+
+
 def start(folder, program="yueshi_jk", env=None, log_name=None):
     log = open(os.path.join(folder, (log_name or program) + ".log"), "w")
     return subprocess.Popen([os.path.join(folder, program)], stdout=log, stderr=subprocess.STDOUT,
