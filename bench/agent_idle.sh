@@ -17,8 +17,8 @@
 # waiting" leave out the seconds around it, which are reported on their own.
 # Wake-ups are the context switches of all threads, voluntary and not, sampled once a second
 # from /proc/PID/task/*/status so that threads that end meanwhile still count. Scheduler
-# wake-ups are told by the agent itself on standard error (YUESHI_COUNT_WAKEUPS): every
-# wall-clock alarm but the announcement's (which is off), less the launch row's own.
+# wake-ups are told by the agent itself on standard error (YUESHI_COUNT_WAKEUPS): its alarm
+# planTimer, less the launch row's own.
 # Hidden, nothing may wake the agent: the scheduler not at all, its threads at most twice a
 # minute, and no 10 ms clock tick of CPU over the period. Shown, the second hand wakes it once a
 # second and repaints: at most 60 wake-ups and 2 clock ticks a minute.
@@ -188,10 +188,13 @@ measure() {
   [ -d "/proc/$pid" ] || fail "the agent ended during the measurement"
   read -r wakes ns ticks waited preempted firing_wakes firing_ns _ <<<"$(head -n 1 <<<"$sampled")"
   threads=$(grep '^thread' <<<"$sampled" | awk '{printf "%s%s %d", sep, $2, $3; sep = ", "}')
-  # Every wall-clock alarm in the period but the launch row's own second.
+  # The scheduler's alarms in the period but the launch row's own second.
   alarms=$(awk -v from="$from" -v to="$to" -v due="$due_epoch" '
-    $1 == "wake-up" && $2 != "integralTimer" && $3 >= from && $3 <= to && !($3 >= due && $3 < due + 2) {n++}
+    $1 == "wake-up" && $2 == "planTimer" && $3 >= from && $3 <= to && !($3 >= due && $3 < due + 2) {n++}
     END {print n + 0}' "$log")
+  # The launch row's own wake-up must be told, or the count above proves nothing.
+  awk -v due="$due_epoch" '$1 == "wake-up" && $2 == "planTimer" && $3 >= due && $3 < due + 2 {found = 1}
+    END {exit !found}' "$log" || fail "the scheduler told no wake-up at the launch row's second"
   announcements=$(awk '$1 == "wake-up" && $2 == "integralTimer" {n++} END {print n + 0}' "$log")
   [ "$announcements" = 0 ] || fail "the time announcement woke the agent though it is off"
   rss_kb=$(status_kb VmRSS)

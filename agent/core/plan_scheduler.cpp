@@ -43,6 +43,7 @@ PlanScheduler::PlanScheduler(PlanTable& table, const SettingsFile& settings, con
                              PlanActions& actions, QObject* parent)
     : QObject(parent), m_table(table), m_settings(settings), m_clock(clock), m_actions(actions)
 {
+    m_alarm.setObjectName(QStringLiteral("planTimer"));
     connect(&m_alarm, &WallClockAlarm::timeout, this, &PlanScheduler::tick);
 }
 
