@@ -11,6 +11,9 @@
 // grabbed; XWayland allows all of that, so it is taken wherever an X server answers.
 namespace SessionPlatform {
 
+// A Wayland session, whatever platform this process took in it.
+bool isWaylandSession(const QProcessEnvironment& environment);
+
 using XServerProbe = std::function<bool(const QByteArray& display)>;
 
 // The platform to force for a process started in the environment, or nothing to leave
