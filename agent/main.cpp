@@ -94,10 +94,12 @@ int main(int argc, char* argv[])
     QObject::connect(&termination, &TerminationSignals::received, &window, &AgentWindow::endAgent);
     AgentService service(window);
     service.publish();
-    // Asked a while after start: at login the desktop's panel may come up after us.
+    // Asked a while after start: at login the desktop's panel may come up after us, and the
+    // desktop has answered for the hot keys by then.
     QTimer::singleShot(std::chrono::seconds(10), &window, [&window] {
-        window.tellIfIconCannotShow(QSystemTrayIcon::isSystemTrayAvailable() ||
-                                    TrayHost::statusNotifierHostRegistered(QDBusConnection::sessionBus()));
+        window.tellWhatCannotWork(QSystemTrayIcon::isSystemTrayAvailable() ||
+                                      TrayHost::statusNotifierHostRegistered(QDBusConnection::sessionBus()),
+                                  !window.hotKeys().unavailableOnThisDesktop());
     });
     return app.exec();
 }

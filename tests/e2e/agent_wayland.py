@@ -2,7 +2,7 @@
 they take the X server themselves: a due reminder's window shows there with its page embedded.
 Without an X server they run on Wayland: the reminder rings in a window whose page box says why
 it is empty, no page process starts, the clock shows, the agent says once that its icon cannot
-show, nothing crashes. Skipped (77) where weston cannot start."""
+show and its hot keys cannot work, nothing crashes. Skipped (77) where weston cannot start."""
 
 import datetime
 import os
@@ -148,9 +148,9 @@ def atspi_shown(matches, timeout):
 
 
 def without_x(dist, socket):
-    # Weston has no tray: the agent says so, once. The desktop clock shows where the
-    # compositor puts it.
-    folder = copy_dist(dist, with_clock=True, tray_told=False)
+    # Weston has no tray and no global shortcut service: the agent says so, once, in one
+    # message. The desktop clock shows where the compositor puts it.
+    folder = copy_dist(dist, with_clock=True, lacks_told=False)
     agent = start(folder, env=session_env(socket, None))
     try:
         check(wait_for(lambda: name_has_owner(AGENT_NAME), 20), "the agent did not come up on Wayland")
@@ -162,9 +162,10 @@ def without_x(dist, socket):
         check(line.get_name() == "（此桌面无法显示网页）", "the page box says: " + str(line.get_name()))
         check(not live_pids(folder, "yueshi_page"), "a page process started without X11")
         check(atspi_shown(lambda name: name == "时钟", 10), "the desktop clock did not show")
-        check(atspi_shown(lambda name: "图标无法显示" in name, 30),
-              "the agent did not say that its icon cannot show")
-        check(os.path.exists(os.path.join(folder, NO_TRAY_MARK)), "the agent will say it again")
+        check(atspi_shown(lambda name: "图标无法显示" in name and "不提供全局热键" in name, 30),
+              "the agent did not say that its icon cannot show and its hot keys cannot work")
+        for mark in (NO_TRAY_MARK, NO_HOT_KEYS_MARK):
+            check(os.path.exists(os.path.join(folder, mark)), "the agent will say it again: " + mark)
         config_program_comes_up(folder, session_env(socket, None), "libqwayland-generic")
         check(agent.poll() is None, "the agent ended")
     finally:
