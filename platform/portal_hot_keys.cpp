@@ -185,6 +185,10 @@ void PortalHotKeys::requestAnswered(uint response, const QVariantMap& results,
             qdbus_cast<QList<PortalShortcut>>(results.value(QStringLiteral("shortcuts")));
         QSet<Key> granted;
         for (const PortalShortcut& shortcut : shortcuts) {
+            // Listed without a trigger: the user left it without a key.
+            const QVariant trigger = shortcut.properties.value(QStringLiteral("trigger_description"));
+            if (trigger.isValid() && trigger.toString().isEmpty())
+                continue;
             for (const Key key : m_wanted) {
                 if (shortcut.id == actionName(key))
                     granted << key;

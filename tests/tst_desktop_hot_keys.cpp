@@ -292,26 +292,45 @@ private slots:
         QVERIFY(hotKeys.isRegistered(Id::SpeakTime));
     }
 
-    // The desktop gives none of the keys (another program holds them): both unregistered,
-    // which the settings page shows as 未能注册.
+    // The desktop gives none or one of the keys (another program holds them, the user left
+    // one without a key): the others are unregistered, which the settings page shows as
+    // 未能注册, and a report of them does nothing.
     void refusedKeys_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("portal") << kPortal;
-        QTest::newRow("kglobalaccel") << kKGlobalAccel;
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("speakRegistered");
+
+        for (const QString& kind : {kPortal, kKGlobalAccel}) {
+            QTest::newRow(qPrintable(kind + QStringLiteral(": none given"))) << kind << "refuse" << false;
+            QTest::newRow(qPrintable(kind + QStringLiteral(": hide not given"))) << kind << "refuse-hide" << true;
+        }
     }
 
     void refusedKeys()
     {
         QFETCH(QString, kind);
-        StandIn service(kind, QStringLiteral("refuse"));
+        QFETCH(QString, mode);
+        QFETCH(bool, speakRegistered);
+
+        StandIn service(kind, mode);
         QTRY_VERIFY(service.isReady());
         GlobalHotKeys hotKeys(true, QDBusConnection::sessionBus());
         QVERIFY(registerAndWait(hotKeys, HotKeyCode::kDefaultHide, HotKeyCode::kDefaultSpeak));
         QCOMPARE(service.requests(), requestsFor(kind, HotKeyCode::kDefaultHide, HotKeyCode::kDefaultSpeak));
         QVERIFY(!hotKeys.isRegistered(Id::HideOrCallUp));
-        QVERIFY(!hotKeys.isRegistered(Id::SpeakTime));
+        QCOMPARE(hotKeys.isRegistered(Id::SpeakTime), speakRegistered);
         QVERIFY(!hotKeys.unavailableOnThisDesktop());
+
+        if (!speakRegistered)
+            return;
+        // Reports arrive in order: once the second is here, the first would have been too.
+        QSignalSpy pressed(&hotKeys, &GlobalHotKeys::pressed);
+        service.press(idOf(Id::HideOrCallUp));
+        service.press(idOf(Id::SpeakTime));
+        QVERIFY(pressed.wait());
+        QCOMPARE(pressed.size(), 1);
+        QCOMPARE(pressed.at(0).at(0).value<Id>(), Id::SpeakTime);
     }
 };
 

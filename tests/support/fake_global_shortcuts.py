@@ -4,7 +4,9 @@ asked for into a log file, one call a line, and a test makes it report a press w
 org.yueshi.Test.Press(s shortcut id).
 
 Modes: "grant" gives every key asked for; "refuse" gives none (another program holds them);
-"without-shortcuts" (portal only) is a portal that has no GlobalShortcuts interface.
+"refuse-hide" gives all but hide-or-call-up (the portal lists it without a trigger, as a desktop
+does for a shortcut the user left without a key); "without-shortcuts" (portal only) is a portal
+that has no GlobalShortcuts interface.
 
 Command line: kind log_path mode"""
 
@@ -84,9 +86,12 @@ class Portal(dbus.service.Object):
                          sender_keyword="sender")
     def BindShortcuts(self, session, shortcuts, parent_window, options, sender):
         log("BindShortcuts " + " ".join(f"{id}={props['preferred_trigger']}" for id, props in shortcuts))
+        def trigger(id, props):
+            return "" if mode == "refuse-hide" and id == "hide-or-call-up" else props["preferred_trigger"]
+
         granted = [] if mode == "refuse" else [
             dbus.Struct((id, dbus.Dictionary({"description": props["description"],
-                                              "trigger_description": props["preferred_trigger"]},
+                                              "trigger_description": trigger(id, props)},
                                              signature="sv")))
             for id, props in shortcuts]
         return answer(self.bus, sender, options["handle_token"],
@@ -120,7 +125,8 @@ class KGlobalAccel(dbus.service.Object):
     @dbus.service.method(KGLOBALACCEL, in_signature="asaiu", out_signature="ai")
     def setShortcut(self, action_id, keys, flags):
         log(" ".join(["setShortcut", action_id[1]] + [str(int(key)) for key in keys]))
-        return dbus.Array([] if mode == "refuse" else keys, signature="i")
+        refused = mode == "refuse" or (mode == "refuse-hide" and action_id[1] == "hide-or-call-up")
+        return dbus.Array([] if refused else keys, signature="i")
 
     @dbus.service.method(KGLOBALACCEL, in_signature="as", out_signature="")
     def setInactive(self, action_id):
