@@ -45,6 +45,8 @@ PortalHotKeys::PortalHotKeys(const QDBusConnection& bus, QObject* parent)
 {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
+    // Known by name before a slot takes it: otherwise the connection below fails silently.
+    qRegisterMetaType<QDBusObjectPath>();
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
                   SLOT(activated(QDBusObjectPath,QString,qulonglong,QVariantMap)));
 }
