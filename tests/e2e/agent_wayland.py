@@ -2,8 +2,8 @@
 they take the X server themselves: a due reminder's window shows there with its page embedded.
 Without an X server they run on Wayland: the reminder rings in a window whose page box says why
 it is empty, no page process starts, the clock shows, the agent says once that its icon cannot
-show and its hot keys cannot work, nothing crashes; where the desktop's portal offers global
-shortcuts, the hot keys come from it. Skipped (77) where weston cannot start."""
+show and its hot keys cannot work, nothing crashes; where the desktop's portal or KDE's
+kglobalaccel offers global shortcuts, the hot keys come from it. Skipped (77) where weston cannot start."""
 
 import datetime
 import os
@@ -153,37 +153,46 @@ def agent_dbus(method):
                            "org.yueshi.Agent." + method], capture_output=True, text=True)
 
 
-def without_x_with_portal(dist, socket):
-    """A desktop whose portal offers global shortcuts (a stand-in on the test's bus): the agent
-    on Wayland asks it for the keys of the settings page, counts them as registered, and a
-    press the portal reports reaches it."""
+# What each stand-in service logs when asked for Ctrl+F3 (Qt::CTRL | Qt::Key_F3 for KDE's), and
+# where a test tells it to report a press.
+SHORTCUT_SERVICES = {
+    "portal": ("BindShortcuts hide-or-call-up=CTRL+F3 speak-time=CTRL+F5",
+               "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop"),
+    "kglobalaccel": (f"setShortcut hide-or-call-up {0x04000000 | 0x01000032}",
+                     "org.kde.kglobalaccel", "/kglobalaccel"),
+}
+
+
+def without_x_with_shortcut_service(dist, socket, kind):
+    """A desktop that offers global shortcuts (a stand-in on the test's bus): the agent on
+    Wayland asks it for the keys of the settings page, counts them as registered, and a press
+    the service reports reaches it."""
+    asked, service_name, service_path = SHORTCUT_SERVICES[kind]
     folder = copy_dist(dist)
     os.remove(os.path.join(folder, NO_HOT_KEYS_MARK))
-    portal_log = os.path.join(folder, "portal.log")
-    portal = subprocess.Popen(["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "..", "support",
-                                                                "fake_global_shortcuts.py"),
-                               "portal", portal_log, "grant"])
+    service_log = os.path.join(folder, kind + ".log")
+    service = subprocess.Popen(["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "..", "support",
+                                                                 "fake_global_shortcuts.py"),
+                                kind, service_log, "grant"])
     agent = None
     try:
-        check(wait_for(lambda: os.path.exists(portal_log), 10), "the stand-in portal did not start")
+        check(wait_for(lambda: os.path.exists(service_log), 10), f"the stand-in {kind} did not start")
         agent = start(folder, env=session_env(socket, None))
         check(wait_for(lambda: name_has_owner(AGENT_NAME), 20), "the agent did not come up on Wayland")
-        asked = "BindShortcuts hide-or-call-up=CTRL+F3 speak-time=CTRL+F5"
-        check(wait_for(lambda: asked in open(portal_log).read(), 20),
-              "the agent did not ask the portal for Ctrl+F3 and Ctrl+F5: " + open(portal_log).read())
+        check(wait_for(lambda: asked in open(service_log).read(), 20),
+              f"the agent did not ask {kind} for Ctrl+F3: " + open(service_log).read())
         answer = agent_dbus("UnregisteredHotKeys")
         check(answer.returncode == 0 and "YinCang" not in answer.stdout and "BaoShi" not in answer.stdout,
-              "the agent counts the portal's keys as unregistered: " + answer.stdout + answer.stderr)
-        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.portal.Desktop",
-                        "/org/freedesktop/portal/desktop", "org.yueshi.Test.Press", "string:hide-or-call-up"],
-                       check=True, capture_output=True)
+              f"the agent counts the keys of {kind} as unregistered: " + answer.stdout + answer.stderr)
+        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=" + service_name, service_path,
+                        "org.yueshi.Test.Press", "string:hide-or-call-up"], check=True, capture_output=True)
         check(atspi_shown(lambda name: name.startswith("软件将在后台运行"), 20),
-              "the hide key reported by the portal did not reach the agent")
+              f"the hide key reported by {kind} did not reach the agent")
         check(agent.poll() is None, "the agent ended")
     finally:
         if agent:
             stop(agent)
-        stop(portal)
+        stop(service)
 
 
 def without_x(dist, socket):
@@ -221,10 +230,11 @@ weston, socket, display = compositor
 launcher = start_atspi()
 try:
     with_xwayland(sys.argv[1], socket, display)
-    without_x_with_portal(sys.argv[1], socket)
+    without_x_with_shortcut_service(sys.argv[1], socket, "portal")
+    without_x_with_shortcut_service(sys.argv[1], socket, "kglobalaccel")
     without_x(sys.argv[1], socket)
 finally:
     for process in (launcher, weston):
         process.terminate()
         process.wait(5)
-print("3 passed, 0 failed")
+print("4 passed, 0 failed")
