@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDBusConnection>
 #include <QObject>
 
 // One service of a Wayland desktop that gives the agent its two hot keys. The desktop answers

@@ -274,7 +274,13 @@ private slots:
         QVERIFY(registerAndWait(hotKeys, HotKeyCode::kDefaultHide, HotKeyCode::kDefaultSpeak));
         QStringList expected = service.requests();
 
-        QVERIFY(registerAndWait(hotKeys, 0x4073 /* Ctrl+F4 */, HotKeyCode::kDefaultSpeak));
+        // Until the desktop answers, the settings page is told what the keys that stayed the
+        // same had, and that a changed one is not registered yet.
+        QSignalSpy answered(&hotKeys, &GlobalHotKeys::registrationAnswered);
+        hotKeys.registerKeys(0x4073 /* Ctrl+F4 */, HotKeyCode::kDefaultSpeak);
+        QVERIFY(!hotKeys.isRegistered(Id::HideOrCallUp));
+        QVERIFY(hotKeys.isRegistered(Id::SpeakTime));
+        QVERIFY(answered.wait());
         if (kind == kPortal)
             expected << QStringLiteral("Close"); // the old session gives its keys back
         expected << requestsFor(kind, 0x4073, HotKeyCode::kDefaultSpeak);
