@@ -38,8 +38,8 @@ int main(int argc, char* argv[])
     const bool noShm = !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
     if (noShm)
         qputenv("QT_XCB_NO_MITSHM", "1");
-    // XWayland where it answers: the reminder window's place and page, the clock's place and
-    // the hot keys need X11.
+    // XWayland where it answers: the reminder window's place and page and the clock's place
+    // need X11, and X grabs serve the hot keys where the desktop has no service for them.
     SessionPlatformChoice platform;
     AgentApplication app(argc, argv);
     platform.applicationCreated();
@@ -94,10 +94,12 @@ int main(int argc, char* argv[])
     QObject::connect(&termination, &TerminationSignals::received, &window, &AgentWindow::endAgent);
     AgentService service(window);
     service.publish();
-    // Asked a while after start: at login the desktop's panel may come up after us.
+    // Asked a while after start: at login the desktop's panel may come up after us, and the
+    // desktop has answered for the hot keys by then.
     QTimer::singleShot(std::chrono::seconds(10), &window, [&window] {
-        window.tellIfIconCannotShow(QSystemTrayIcon::isSystemTrayAvailable() ||
-                                    TrayHost::statusNotifierHostRegistered(QDBusConnection::sessionBus()));
+        window.tellWhatCannotWork(QSystemTrayIcon::isSystemTrayAvailable() ||
+                                      TrayHost::statusNotifierHostRegistered(QDBusConnection::sessionBus()),
+                                  !window.hotKeys().unavailableOnThisDesktop());
     });
     return app.exec();
 }

@@ -54,7 +54,8 @@ fail() {
 }
 
 cp -r "$dist"/. "$work"/
-touch "$work/yueshi_jk.notray" # no tray here: no notice of it in what is measured
+# No tray here, perhaps no hot keys: no notice of either in what is measured.
+touch "$work/yueshi_jk.notray" "$work/yueshi_jk.nohotkeys"
 weekdays=(日 一 二 三 四 五 六)
 weekday_names=(星期日 星期一 星期二 星期三 星期四 星期五 星期六)
 later_weekday=${weekdays[$(date -d '+3 days' +%w)]}

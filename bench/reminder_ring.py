@@ -235,8 +235,9 @@ def main():
     folder = tempfile.mkdtemp(prefix="yueshi_bench_")
     try:
         shutil.copytree(dist, folder, dirs_exist_ok=True)
-        # No tray here: no notice of it while measuring.
-        open(os.path.join(folder, "yueshi_jk.notray"), "w").close()
+        # No tray here, perhaps no hot keys: no notice of either while measuring.
+        for mark in ("yueshi_jk.notray", "yueshi_jk.nohotkeys"):
+            open(os.path.join(folder, mark), "w").close()
         latency_ms, window_ms, ringing_cpu, helper_rss, idle, closed, ahead_s = measure(folder)
     except Failed as failure:
         print(f"FAILED: {failure}")

@@ -155,7 +155,11 @@ SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
     for (QLabel* state : {m_hideKeyState, m_speakKeyState}) {
         state->setParent(keyBox);
         state->setText(QStringLiteral("未能注册"));
-        state->setToolTip(QStringLiteral("此热键已被桌面或其他程序占用，按下时不会起作用，请换一个组合键。"));
+        // Also shown where the desktop (Wayland without a shortcut service) offers no global
+        // hot keys at all: another key would not help there.
+        state->setToolTip(QStringLiteral("此热键已被桌面或其他程序占用，按下时不会起作用，请换一个组合键。\n"
+                                         "若此桌面不提供全局热键（部分 Wayland 桌面），任何组合键都无法使用，"
+                                         "请改用托盘图标或设置窗口。"));
         state->setStyleSheet(QStringLiteral("color: #c00000;"));
         state->hide();
     }
@@ -242,7 +246,8 @@ void SettingsPage::save()
     });
     m_context.tellAgent(Notice::Settings);
     // The agent has registered the keys again by the time it answers: it reads its messages
-    // in order.
+    // in order. (A Wayland desktop's service answers the agent later; until then the agent
+    // tells what the unchanged keys had.)
     showHotKeyStates();
     m_context.messages.information(QStringLiteral("恭喜您，设置保存成功！"));
 }

@@ -1,5 +1,7 @@
 #include "hot_key_code.h"
 
+#include <QKeyCombination>
+
 namespace HotKeyCode {
 
 namespace {
@@ -11,46 +13,48 @@ struct Row
     bool keypad;
     quint32 keysym;
     const char* name;
+    // The keysym's name in xkbcommon, which the desktops' shortcut triggers use.
+    const char* keysymName;
 };
 
 // The keys a hot key may use, by Windows virtual-key code. Punctuation is the OEM code of the
 // US layout, which is what the Windows hot-key control stored for it.
 constexpr Row kNamedKeys[] = {
-    {0x08, Qt::Key_Backspace, false, 0xff08, "Backspace"},
-    {0x09, Qt::Key_Tab, false, 0xff09, "Tab"},
-    {0x0D, Qt::Key_Return, false, 0xff0d, "Enter"},
-    {0x13, Qt::Key_Pause, false, 0xff13, "Pause"},
-    {0x1B, Qt::Key_Escape, false, 0xff1b, "Esc"},
-    {0x20, Qt::Key_Space, false, 0x0020, "Space"},
-    {0x21, Qt::Key_PageUp, false, 0xff55, "Page Up"},
-    {0x22, Qt::Key_PageDown, false, 0xff56, "Page Down"},
-    {0x23, Qt::Key_End, false, 0xff57, "End"},
-    {0x24, Qt::Key_Home, false, 0xff50, "Home"},
-    {0x25, Qt::Key_Left, false, 0xff51, "Left"},
-    {0x26, Qt::Key_Up, false, 0xff52, "Up"},
-    {0x27, Qt::Key_Right, false, 0xff53, "Right"},
-    {0x28, Qt::Key_Down, false, 0xff54, "Down"},
-    {0x2C, Qt::Key_Print, false, 0xff61, "Print Screen"},
-    {0x2D, Qt::Key_Insert, false, 0xff63, "Insert"},
-    {0x2E, Qt::Key_Delete, false, 0xffff, "Delete"},
-    {0x5D, Qt::Key_Menu, false, 0xff67, "Menu"},
-    {0x6A, Qt::Key_Asterisk, true, 0xffaa, "Num *"},
-    {0x6B, Qt::Key_Plus, true, 0xffab, "Num +"},
-    {0x6D, Qt::Key_Minus, true, 0xffad, "Num -"},
-    {0x6E, Qt::Key_Period, true, 0xffae, "Num ."},
-    {0x6F, Qt::Key_Slash, true, 0xffaf, "Num /"},
-    {0x91, Qt::Key_ScrollLock, false, 0xff14, "Scroll Lock"},
-    {0xBA, Qt::Key_Semicolon, false, 0x003b, ";"},
-    {0xBB, Qt::Key_Equal, false, 0x003d, "="},
-    {0xBC, Qt::Key_Comma, false, 0x002c, ","},
-    {0xBD, Qt::Key_Minus, false, 0x002d, "-"},
-    {0xBE, Qt::Key_Period, false, 0x002e, "."},
-    {0xBF, Qt::Key_Slash, false, 0x002f, "/"},
-    {0xC0, Qt::Key_QuoteLeft, false, 0x0060, "`"},
-    {0xDB, Qt::Key_BracketLeft, false, 0x005b, "["},
-    {0xDC, Qt::Key_Backslash, false, 0x005c, "\\"},
-    {0xDD, Qt::Key_BracketRight, false, 0x005d, "]"},
-    {0xDE, Qt::Key_Apostrophe, false, 0x0027, "'"},
+    {0x08, Qt::Key_Backspace, false, 0xff08, "Backspace", "BackSpace"},
+    {0x09, Qt::Key_Tab, false, 0xff09, "Tab", "Tab"},
+    {0x0D, Qt::Key_Return, false, 0xff0d, "Enter", "Return"},
+    {0x13, Qt::Key_Pause, false, 0xff13, "Pause", "Pause"},
+    {0x1B, Qt::Key_Escape, false, 0xff1b, "Esc", "Escape"},
+    {0x20, Qt::Key_Space, false, 0x0020, "Space", "space"},
+    {0x21, Qt::Key_PageUp, false, 0xff55, "Page Up", "Page_Up"},
+    {0x22, Qt::Key_PageDown, false, 0xff56, "Page Down", "Page_Down"},
+    {0x23, Qt::Key_End, false, 0xff57, "End", "End"},
+    {0x24, Qt::Key_Home, false, 0xff50, "Home", "Home"},
+    {0x25, Qt::Key_Left, false, 0xff51, "Left", "Left"},
+    {0x26, Qt::Key_Up, false, 0xff52, "Up", "Up"},
+    {0x27, Qt::Key_Right, false, 0xff53, "Right", "Right"},
+    {0x28, Qt::Key_Down, false, 0xff54, "Down", "Down"},
+    {0x2C, Qt::Key_Print, false, 0xff61, "Print Screen", "Print"},
+    {0x2D, Qt::Key_Insert, false, 0xff63, "Insert", "Insert"},
+    {0x2E, Qt::Key_Delete, false, 0xffff, "Delete", "Delete"},
+    {0x5D, Qt::Key_Menu, false, 0xff67, "Menu", "Menu"},
+    {0x6A, Qt::Key_Asterisk, true, 0xffaa, "Num *", "KP_Multiply"},
+    {0x6B, Qt::Key_Plus, true, 0xffab, "Num +", "KP_Add"},
+    {0x6D, Qt::Key_Minus, true, 0xffad, "Num -", "KP_Subtract"},
+    {0x6E, Qt::Key_Period, true, 0xffae, "Num .", "KP_Decimal"},
+    {0x6F, Qt::Key_Slash, true, 0xffaf, "Num /", "KP_Divide"},
+    {0x91, Qt::Key_ScrollLock, false, 0xff14, "Scroll Lock", "Scroll_Lock"},
+    {0xBA, Qt::Key_Semicolon, false, 0x003b, ";", "semicolon"},
+    {0xBB, Qt::Key_Equal, false, 0x003d, "=", "equal"},
+    {0xBC, Qt::Key_Comma, false, 0x002c, ",", "comma"},
+    {0xBD, Qt::Key_Minus, false, 0x002d, "-", "minus"},
+    {0xBE, Qt::Key_Period, false, 0x002e, ".", "period"},
+    {0xBF, Qt::Key_Slash, false, 0x002f, "/", "slash"},
+    {0xC0, Qt::Key_QuoteLeft, false, 0x0060, "`", "grave"},
+    {0xDB, Qt::Key_BracketLeft, false, 0x005b, "[", "bracketleft"},
+    {0xDC, Qt::Key_Backslash, false, 0x005c, "\\", "backslash"},
+    {0xDD, Qt::Key_BracketRight, false, 0x005d, "]", "bracketright"},
+    {0xDE, Qt::Key_Apostrophe, false, 0x0027, "'", "apostrophe"},
 };
 
 // What Qt reports for a key with Shift held, or for the keypad's own Enter, mapped to the
@@ -77,21 +81,24 @@ std::optional<Row> rowOf(int virtualKey)
 {
     if (virtualKey >= 0x30 && virtualKey <= 0x39) {
         const int digit = virtualKey - 0x30;
-        return Row{virtualKey, Qt::Key(Qt::Key_0 + digit), false, quint32(0x30 + digit), nullptr};
+        return Row{virtualKey, Qt::Key(Qt::Key_0 + digit), false, quint32(0x30 + digit), nullptr,
+                   nullptr};
     }
     if (virtualKey >= 0x41 && virtualKey <= 0x5A) {
         const int letter = virtualKey - 0x41;
         // The lower-case keysym: what the key gives without Shift.
-        return Row{virtualKey, Qt::Key(Qt::Key_A + letter), false, quint32(0x61 + letter), nullptr};
+        return Row{virtualKey, Qt::Key(Qt::Key_A + letter), false, quint32(0x61 + letter), nullptr,
+                   nullptr};
     }
     if (virtualKey >= 0x60 && virtualKey <= 0x69) {
         const int digit = virtualKey - 0x60;
-        return Row{virtualKey, Qt::Key(Qt::Key_0 + digit), true, quint32(0xffb0 + digit), nullptr};
+        return Row{virtualKey, Qt::Key(Qt::Key_0 + digit), true, quint32(0xffb0 + digit), nullptr,
+                   nullptr};
     }
     if (virtualKey >= 0x70 && virtualKey <= 0x87) {
         const int number = virtualKey - 0x70;
         return Row{virtualKey, Qt::Key(Qt::Key_F1 + number), false, quint32(0xffbe + number),
-                   nullptr};
+                   nullptr, nullptr};
     }
     for (const Row& row : kNamedKeys) {
         if (row.virtualKey == virtualKey)
@@ -109,6 +116,18 @@ QString keyName(const Row& row)
     if (row.key >= Qt::Key_F1 && row.key <= Qt::Key_F35)
         return QStringLiteral("F%1").arg(row.key - Qt::Key_F1 + 1);
     return QString(QChar(row.key));
+}
+
+QString keysymName(const Row& row)
+{
+    if (row.keysymName)
+        return QString::fromLatin1(row.keysymName);
+    if (row.keypad)
+        return QStringLiteral("KP_%1").arg(row.virtualKey - 0x60);
+    if (row.key >= Qt::Key_F1 && row.key <= Qt::Key_F35)
+        return QStringLiteral("F%1").arg(row.key - Qt::Key_F1 + 1);
+    // Digits and letters are named by what the key gives without Shift.
+    return QString(QChar(row.keysym));
 }
 
 std::optional<int> virtualKeyOf(Qt::Key key, bool keypad)
@@ -188,6 +207,28 @@ QString displayText(int code)
     if (code & kAlt)
         text += QStringLiteral("Alt+");
     return text + keyName(*rowOf(code & 0xFF));
+}
+
+QString shortcutTrigger(int code)
+{
+    if (!toKey(code))
+        return QString();
+    QString text;
+    if (code & kCtrl)
+        text += QStringLiteral("CTRL+");
+    if (code & kAlt)
+        text += QStringLiteral("ALT+");
+    if (code & kShift)
+        text += QStringLiteral("SHIFT+");
+    return text + keysymName(*rowOf(code & 0xFF));
+}
+
+std::optional<int> qtKeyCombination(int code)
+{
+    const std::optional<Key> key = toKey(code);
+    if (!key)
+        return std::nullopt;
+    return QKeyCombination(key->modifiers, key->key).toCombined();
 }
 
 } // namespace HotKeyCode

@@ -48,4 +48,12 @@ std::optional<int> fromKey(Qt::Key key, Qt::KeyboardModifiers modifiers);
 // hot key.
 QString displayText(int code);
 
+// The key as desktops take a global shortcut (the XDG shortcuts syntax: "CTRL+F3",
+// "CTRL+ALT+SHIFT+KP_1", modifiers then the xkbcommon keysym name). Empty for a value that is
+// not a hot key.
+QString shortcutTrigger(int code);
+
+// The key as one int of Qt (Qt::CTRL | Qt::Key_F3), as KDE's global shortcut service takes it.
+std::optional<int> qtKeyCombination(int code);
+
 } // namespace HotKeyCode

@@ -1,6 +1,9 @@
 #include "global_hot_keys.h"
 
 #include "hot_key_code.h"
+#include "kglobalaccel_hot_keys.h"
+#include "portal_hot_keys.h"
+#include "session_platform.h"
 
 #include <QGuiApplication>
 
@@ -215,26 +218,108 @@ private:
     std::array<QList<Grab>, 2> m_grabs;
 };
 
-GlobalHotKeys::GlobalHotKeys(QObject* parent) : QObject(parent)
+GlobalHotKeys::GlobalHotKeys(QObject* parent)
+    : GlobalHotKeys(SessionPlatform::isWaylandSession(QProcessEnvironment::systemEnvironment()) ||
+                        QGuiApplication::platformName().startsWith(QLatin1String("wayland")),
+                    QDBusConnection::sessionBus(), parent)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection() || xcb_connection_has_error(x11->connection()))
-        return;
-    m_x11 = std::make_unique<X11Grabs>(x11->connection());
-    qGuiApp->installNativeEventFilter(this);
+}
+
+GlobalHotKeys::GlobalHotKeys(bool waylandSession, const QDBusConnection& bus, QObject* parent)
+    : QObject(parent), m_waylandSession(waylandSession), m_bus(bus)
+{
+    // Under XWayland, X grabs see no key typed into a Wayland window: the desktop's own
+    // service comes first.
+    if (m_waylandSession && m_bus.isConnected())
+        probePortal();
+    else
+        useX11OrNone();
 }
 
 GlobalHotKeys::~GlobalHotKeys() = default;
 
+void GlobalHotKeys::probePortal()
+{
+    PortalHotKeys::probe(m_bus, this, [this](bool available) {
+        if (available)
+            useDesktopBackend(Backend::Portal, std::make_unique<PortalHotKeys>(m_bus));
+        else
+            probeKGlobalAccel();
+    });
+}
+
+void GlobalHotKeys::probeKGlobalAccel()
+{
+    KGlobalAccelHotKeys::probe(m_bus, this, [this](bool available) {
+        if (available)
+            useDesktopBackend(Backend::KGlobalAccel, std::make_unique<KGlobalAccelHotKeys>(m_bus));
+        else
+            useX11OrNone();
+    });
+}
+
+void GlobalHotKeys::useDesktopBackend(Backend backend, std::unique_ptr<HotKeyBackend> desktop)
+{
+    m_desktop = std::move(desktop);
+    m_backend = backend;
+    connect(m_desktop.get(), &HotKeyBackend::pressed, this, [this](HotKeyBackend::Key key) {
+        emit pressed(key == HotKeyBackend::HideOrCallUp ? Id::HideOrCallUp : Id::SpeakTime);
+    });
+    connect(m_desktop.get(), &HotKeyBackend::registrationAnswered, this,
+            &GlobalHotKeys::registrationAnswered);
+    applyWantedKeys();
+}
+
+void GlobalHotKeys::useX11OrNone()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 && x11->connection() && !xcb_connection_has_error(x11->connection())) {
+        m_x11 = std::make_unique<X11Grabs>(x11->connection());
+        qGuiApp->installNativeEventFilter(this);
+        m_backend = Backend::X11;
+    } else {
+        m_backend = Backend::None;
+    }
+    applyWantedKeys();
+}
+
+void GlobalHotKeys::applyWantedKeys()
+{
+    if (m_keysWanted)
+        registerKeys(m_hideOrCallUp, m_speakTime);
+    else if (m_backend == Backend::None)
+        emit registrationAnswered();
+}
+
 void GlobalHotKeys::registerKeys(int hideOrCallUp, int speakTime)
 {
-    if (m_x11)
+    m_keysWanted = true;
+    m_hideOrCallUp = hideOrCallUp;
+    m_speakTime = speakTime;
+    switch (m_backend) {
+    case Backend::Undecided:
+        return; // asked once the way is known
+    case Backend::None:
+        break;
+    case Backend::X11:
         m_x11->registerKeys(hideOrCallUp, speakTime);
+        break;
+    case Backend::Portal:
+    case Backend::KGlobalAccel:
+        m_desktop->registerKeys(hideOrCallUp, speakTime);
+        return; // answered by the desktop
+    }
+    emit registrationAnswered();
 }
 
 bool GlobalHotKeys::isRegistered(Id id) const
 {
-    return m_x11 && m_x11->isRegistered(id);
+    if (m_x11)
+        return m_x11->isRegistered(id);
+    if (m_desktop)
+        return m_desktop->isRegistered(id == Id::HideOrCallUp ? HotKeyBackend::HideOrCallUp
+                                                              : HotKeyBackend::SpeakTime);
+    return false;
 }
 
 bool GlobalHotKeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)

@@ -4,16 +4,19 @@
 
 namespace SessionPlatform {
 
+bool isWaylandSession(const QProcessEnvironment& environment)
+{
+    return !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty() ||
+           environment.value(QStringLiteral("XDG_SESSION_TYPE")) == QLatin1String("wayland");
+}
+
 std::optional<QByteArray> forcedPlatform(const QProcessEnvironment& environment,
                                          const XServerProbe& xServerAnswers)
 {
     // Qt ignores an empty value, and so do we.
     if (!environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty())
         return std::nullopt;
-    const bool wayland =
-        !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty() ||
-        environment.value(QStringLiteral("XDG_SESSION_TYPE")) == QLatin1String("wayland");
-    if (!wayland)
+    if (!isWaylandSession(environment))
         return std::nullopt;
     const QByteArray display = environment.value(QStringLiteral("DISPLAY")).toLocal8Bit();
     if (!display.isEmpty() && xServerAnswers(display))

@@ -7,9 +7,13 @@
 #include <optional>
 
 // Which Qt platform our programs ask for. Under Wayland the reminder window cannot stay on
-// top, the page cannot be embedded, the clock cannot place itself and no hot key can be
-// grabbed; XWayland allows all of that, so it is taken wherever an X server answers.
+// top, the page cannot be embedded, the clock cannot place itself and hot keys come only from
+// a service of the desktop; XWayland allows all of that, so it is taken wherever an X server
+// answers.
 namespace SessionPlatform {
+
+// A Wayland session, whatever platform this process took in it.
+bool isWaylandSession(const QProcessEnvironment& environment);
 
 using XServerProbe = std::function<bool(const QByteArray& display)>;
 

@@ -355,28 +355,61 @@ private slots:
         QVERIFY(window.tray().icon().isVisible());
     }
 
-    // A desktop without a tray: said once for the data folder, never where the icon shows.
-    void missingTrayIsToldOnce()
+    // What the desktop lacks is said once for the data folder, in one message, never where
+    // it works; a lack told before is not told again beside a new one.
+    void whatCannotWorkIsToldOnce_data()
     {
+        QTest::addColumn<bool>("iconCanShow");
+        QTest::addColumn<bool>("hotKeysCanWork");
+        QTest::addColumn<bool>("trayToldBefore");
+        QTest::addColumn<QStringList>("said");
+        QTest::addColumn<QStringList>("notSaid");
+
+        const QString tray = QStringLiteral("gnome-shell-extension-appindicator");
+        const QString hotKeys = QStringLiteral("此桌面不提供全局热键");
+        const QString trayIcon = QStringLiteral("请点击托盘图标");
+        const QString startAgain = QStringLiteral("再次启动“悦时电脑闹钟”");
+        QTest::newRow("all works") << true << true << false << QStringList() << QStringList();
+        QTest::newRow("no tray") << false << true << false << QStringList{tray, startAgain}
+                                 << QStringList{hotKeys, trayIcon};
+        QTest::newRow("no hot keys") << true << false << false
+                                     << QStringList{hotKeys, trayIcon, startAgain} << QStringList{tray};
+        QTest::newRow("neither") << false << false << false << QStringList{tray, hotKeys, startAgain}
+                                 << QStringList{trayIcon};
+        QTest::newRow("no tray, told before") << false << true << true << QStringList() << QStringList();
+        QTest::newRow("neither, the tray told before")
+            << false << false << true << QStringList{hotKeys, startAgain} << QStringList{tray, trayIcon};
+    }
+
+    void whatCannotWorkIsToldOnce()
+    {
+        QFETCH(bool, iconCanShow);
+        QFETCH(bool, hotKeysCanWork);
+        QFETCH(bool, trayToldBefore);
+        QFETCH(QStringList, said);
+        QFETCH(QStringList, notSaid);
+
         QTemporaryDir data;
+        if (trayToldBefore)
+            QVERIFY(QFile(data.filePath(AgentWindow::kNoTrayMarkName)).open(QIODevice::WriteOnly));
         {
             AgentWindow window(m_dir.path(), data.path(), m_clock);
             window.messageBox().keepShownTexts();
-            window.tellIfIconCannotShow(true);
-            QVERIFY(window.messageBox().shownTexts().isEmpty());
-            QVERIFY(!QFile::exists(data.filePath(AgentWindow::kNoTrayMarkName)));
-
             window.messageBox().setNextAnswer(QMessageBox::Ok);
-            window.tellIfIconCannotShow(false);
-            QCOMPARE(window.messageBox().shownTexts().size(), 1);
-            const QString told = window.messageBox().shownTexts().constFirst();
-            QVERIFY(told.contains(QStringLiteral("gnome-shell-extension-appindicator")));
-            QVERIFY(told.contains(QStringLiteral("再次启动“悦时电脑闹钟”")));
-            QVERIFY(QFile::exists(data.filePath(AgentWindow::kNoTrayMarkName)));
+            window.tellWhatCannotWork(iconCanShow, hotKeysCanWork);
+            const QStringList shown = window.messageBox().shownTexts();
+            QCOMPARE(shown.size(), said.isEmpty() ? 0 : 1);
+            for (const QString& text : said)
+                QVERIFY2(shown.constFirst().contains(text), qPrintable(text));
+            for (const QString& text : notSaid)
+                QVERIFY2(shown.isEmpty() || !shown.constFirst().contains(text), qPrintable(text));
+            QCOMPARE(QFile::exists(data.filePath(AgentWindow::kNoTrayMarkName)),
+                     !iconCanShow || trayToldBefore);
+            QCOMPARE(QFile::exists(data.filePath(AgentWindow::kNoHotKeysMarkName)), !hotKeysCanWork);
         }
         AgentWindow next(m_dir.path(), data.path(), m_clock);
         next.messageBox().keepShownTexts();
-        next.tellIfIconCannotShow(false);
+        next.tellWhatCannotWork(iconCanShow, hotKeysCanWork);
         QVERIFY(next.messageBox().shownTexts().isEmpty());
     }
 

@@ -104,6 +104,45 @@ private slots:
         QFETCH(int, code);
         QVERIFY(!HotKeyCode::toKey(code));
         QCOMPARE(HotKeyCode::displayText(code), QString());
+        QCOMPARE(HotKeyCode::shortcutTrigger(code), QString());
+        QVERIFY(!HotKeyCode::qtKeyCombination(code));
+    }
+
+    // What a Wayland desktop is asked for: the portal's trigger text names keysyms as
+    // xkbcommon does, KDE's service takes Qt's key numbers.
+    void desktopShortcutForms_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<int>("qtKeys");
+
+        QTest::newRow("default hide") << int(HotKeyCode::kDefaultHide) << "CTRL+F3"
+                                      << (Qt::CTRL | Qt::Key_F3).toCombined();
+        QTest::newRow("default speak") << int(HotKeyCode::kDefaultSpeak) << "CTRL+F5"
+                                       << (Qt::CTRL | Qt::Key_F5).toCombined();
+        QTest::newRow("letter, all modifiers") << 0xE048 << "CTRL+ALT+SHIFT+h"
+                                               << (Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_H).toCombined();
+        QTest::newRow("digit row") << 0x8031 << "ALT+1" << (Qt::ALT | Qt::Key_1).toCombined();
+        QTest::newRow("keypad digit") << 0x4061 << "CTRL+KP_1"
+                                      << QKeyCombination(kCtrl | kKeypad, Qt::Key_1).toCombined();
+        QTest::newRow("keypad minus") << 0x406D << "CTRL+KP_Subtract"
+                                      << QKeyCombination(kCtrl | kKeypad, Qt::Key_Minus).toCombined();
+        QTest::newRow("minus above the letters") << 0x40BD << "CTRL+minus"
+                                                 << (Qt::CTRL | Qt::Key_Minus).toCombined();
+        QTest::newRow("page down") << 0x4022 << "CTRL+Page_Down"
+                                   << (Qt::CTRL | Qt::Key_PageDown).toCombined();
+        QTest::newRow("space") << 0x4020 << "CTRL+space" << (Qt::CTRL | Qt::Key_Space).toCombined();
+        QTest::newRow("grave") << 0x40C0 << "CTRL+grave" << (Qt::CTRL | Qt::Key_QuoteLeft).toCombined();
+        QTest::newRow("F24") << 0x4087 << "CTRL+F24" << (Qt::CTRL | Qt::Key_F24).toCombined();
+    }
+
+    void desktopShortcutForms()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, trigger);
+        QFETCH(int, qtKeys);
+        QCOMPARE(HotKeyCode::shortcutTrigger(code), trigger);
+        QCOMPARE(HotKeyCode::qtKeyCombination(code), std::optional<int>(qtKeys));
     }
 
     // Every key of the table comes back to its own code with each set of modifiers, and no

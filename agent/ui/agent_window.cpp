@@ -116,21 +116,36 @@ bool AgentWindow::start(PlanActions& actions)
     return true;
 }
 
-void AgentWindow::tellIfIconCannotShow(bool iconCanShow)
+void AgentWindow::tellWhatCannotWork(bool iconCanShow, bool hotKeysCanWork)
 {
+    // Marks the lack as told; false when it was told before. Where the mark cannot be
+    // written, it is told again at the next start.
+    const auto firstTime = [this](const QString& markName) {
+        QFile mark(QDir(m_dataFolder).filePath(markName));
+        if (mark.exists())
+            return false;
+        mark.open(QIODevice::WriteOnly);
+        mark.close();
+        return true;
+    };
+    const bool tellTray = !iconCanShow && firstTime(kNoTrayMarkName);
+    const bool tellHotKeys = !hotKeysCanWork && firstTime(kNoHotKeysMarkName);
+    if (!tellTray && !tellHotKeys)
+        return;
+
+    QStringList paragraphs;
+    if (tellTray)
+        paragraphs << QStringLiteral("此桌面没有显示托盘图标的地方，悦时电脑闹钟的图标无法显示，计划仍会按时执行。")
+                   << QStringLiteral("GNOME 桌面：请安装并启用“AppIndicator and KStatusNotifierItem Support”扩展"
+                                     "（软件包 gnome-shell-extension-appindicator），然后重新登录。");
+    if (tellHotKeys)
+        paragraphs << QStringLiteral("此桌面不提供全局热键，“后台运行”和“语音报时”的热键无法使用，计划仍会按时执行。");
     if (iconCanShow)
-        return;
-    QFile mark(QDir(m_dataFolder).filePath(kNoTrayMarkName));
-    if (mark.exists())
-        return;
-    // Where the mark cannot be written, the notice comes again at the next start.
-    mark.open(QIODevice::WriteOnly);
-    mark.close();
-    m_messageBox.showInformation(
-        QStringLiteral("此桌面没有显示托盘图标的地方，悦时电脑闹钟的图标无法显示，计划仍会按时执行。\n\n"
-                       "GNOME 桌面：请安装并启用“AppIndicator and KStatusNotifierItem Support”扩展"
-                       "（软件包 gnome-shell-extension-appindicator），然后重新登录。\n\n"
-                       "需要设置时，再次启动“悦时电脑闹钟”即可打开设置窗口。"));
+        paragraphs << QStringLiteral("需要呼出软件时，请点击托盘图标（语音报时在它的菜单中），"
+                                     "或再次启动“悦时电脑闹钟”打开设置窗口。");
+    else
+        paragraphs << QStringLiteral("需要设置时，再次启动“悦时电脑闹钟”即可打开设置窗口。");
+    m_messageBox.showInformation(paragraphs.join(QStringLiteral("\n\n")));
 }
 
 void AgentWindow::readSettings()
@@ -200,7 +215,7 @@ void AgentWindow::N3Click()
 {
     QString text = QStringLiteral("软件将在后台运行，您可以随时可以呼出软件。");
     if (!m_hotKeys.isRegistered(GlobalHotKeys::Id::HideOrCallUp))
-        text += QStringLiteral("\n\n后台运行的热键没有注册成功（可能已被其他程序占用），"
+        text += QStringLiteral("\n\n后台运行的热键没有注册成功（可能已被其他程序占用，或此桌面不提供全局热键），"
                                "再次启动“悦时电脑闹钟”即可重新显示托盘图标。");
     m_messageBox.showInformation(text);
     m_tray.icon().hide();

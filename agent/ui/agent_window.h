@@ -74,10 +74,12 @@ public:
     void callUpIcon();
     // The settings keys of the hot keys that are not registered.
     QStringList unregisteredHotKeys() const;
-    // Where the desktop shows no tray icon, says how to get one: once for the data folder,
-    // marked by a file there (a start writes nothing to config.ini).
+    // What the desktop cannot give the agent, in one message: where it shows no tray icon, how
+    // to get one; where it offers no global hot keys, what takes their place. Each is said once
+    // for the data folder, marked by a file there (a start writes nothing to config.ini).
     static inline const QString kNoTrayMarkName = QStringLiteral("yueshi_jk.notray");
-    void tellIfIconCannotShow(bool iconCanShow);
+    static inline const QString kNoHotKeysMarkName = QStringLiteral("yueshi_jk.nohotkeys");
+    void tellWhatCannotWork(bool iconCanShow, bool hotKeysCanWork);
 
     // The desktop clock, the time synchronisation and the help submenu.
     void N13Click();

@@ -8,9 +8,11 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 #include <QtMath>
 
 namespace {
@@ -160,6 +162,10 @@ DesktopClock::DesktopClock(const Clock& clock, SettingsFile& settings, QWidget* 
     QAction* hide = m_menu.addAction(QStringLiteral("隐藏时钟"));
     hide->setObjectName(QStringLiteral("N1"));
     connect(hide, &QAction::triggered, this, &DesktopClock::hideRequested);
+
+    m_systemMoveRest.setSingleShot(true);
+    m_systemMoveRest.setInterval(500);
+    connect(&m_systemMoveRest, &QTimer::timeout, this, &DesktopClock::storePosition);
 }
 
 void DesktopClock::showAtStoredPosition()
@@ -178,11 +184,15 @@ void DesktopClock::mousePressEvent(QMouseEvent* event)
 {
     m_grab = event->position().toPoint();
     m_moved = false;
+    // Under Wayland move() does nothing to a shown window: the compositor drags it.
+    if (event->button() == Qt::LeftButton &&
+        QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && windowHandle())
+        m_systemMove = windowHandle()->startSystemMove();
 }
 
 void DesktopClock::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!(event->buttons() & Qt::LeftButton))
+    if (m_systemMove || !(event->buttons() & Qt::LeftButton))
         return;
     const QPoint delta = event->position().toPoint() - m_grab;
     if (delta.isNull())
@@ -196,6 +206,20 @@ void DesktopClock::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !m_moved)
         return;
     m_moved = false;
+    storePosition();
+}
+
+void DesktopClock::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // Most Wayland compositors never tell a window where it is; where one does, the place is
+    // written once the window rests there.
+    if (m_systemMove)
+        m_systemMoveRest.start();
+}
+
+void DesktopClock::storePosition()
+{
     // Once a drag, not at every move: the file is replaced whole on each write.
     m_settings.writeNumber(SettingKeys::kClockLeft, x());
     m_settings.writeNumber(SettingKeys::kClockTop, y());

@@ -37,7 +37,8 @@ private:
 };
 
 // The desktop clock: a frameless window beneath ordinary windows, dragged with the left
-// button; its position is kept in config.ini.
+// button; its position is kept in config.ini. Under Wayland a window cannot place itself: the
+// compositor moves it, and the position is kept where the compositor tells it.
 class DesktopClock : public QWidget
 {
     Q_OBJECT
@@ -58,12 +59,18 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     SettingsFile& m_settings;
     ClockFace* m_face;
     QMenu m_menu;
+    void storePosition();
+
     QPoint m_grab; // where the pointer holds the window, in the window
     bool m_moved = false;
+    // A move handed to the compositor; the position it reports is stored once it rests.
+    bool m_systemMove = false;
+    QTimer m_systemMoveRest;
 };

@@ -2,7 +2,8 @@
 they take the X server themselves: a due reminder's window shows there with its page embedded.
 Without an X server they run on Wayland: the reminder rings in a window whose page box says why
 it is empty, no page process starts, the clock shows, the agent says once that its icon cannot
-show, nothing crashes. Skipped (77) where weston cannot start."""
+show and its hot keys cannot work, nothing crashes; where the desktop's portal or KDE's
+kglobalaccel offers global shortcuts, the hot keys come from it. Skipped (77) where weston cannot start."""
 
 import datetime
 import os
@@ -147,10 +148,57 @@ def atspi_shown(matches, timeout):
     return wait_for(shown, timeout, 0.5)
 
 
+def agent_dbus(method):
+    return subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=" + AGENT_NAME, "/org/yueshi/Agent",
+                           "org.yueshi.Agent." + method], capture_output=True, text=True)
+
+
+# What each stand-in service logs when asked for Ctrl+F3 (Qt::CTRL | Qt::Key_F3 for KDE's), and
+# where a test tells it to report a press.
+SHORTCUT_SERVICES = {
+    "portal": ("BindShortcuts hide-or-call-up=CTRL+F3 speak-time=CTRL+F5",
+               "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop"),
+    "kglobalaccel": (f"setShortcut hide-or-call-up {0x04000000 | 0x01000032}",
+                     "org.kde.kglobalaccel", "/kglobalaccel"),
+}
+
+
+def without_x_with_shortcut_service(dist, socket, kind):
+    """A desktop that offers global shortcuts (a stand-in on the test's bus): the agent on
+    Wayland asks it for the keys of the settings page, counts them as registered, and a press
+    the service reports reaches it."""
+    asked, service_name, service_path = SHORTCUT_SERVICES[kind]
+    folder = copy_dist(dist)
+    os.remove(os.path.join(folder, NO_HOT_KEYS_MARK))
+    service_log = os.path.join(folder, kind + ".log")
+    service = subprocess.Popen(["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "..", "support",
+                                                                 "fake_global_shortcuts.py"),
+                                kind, service_log, "grant"])
+    agent = None
+    try:
+        check(wait_for(lambda: os.path.exists(service_log), 10), f"the stand-in {kind} did not start")
+        agent = start(folder, env=session_env(socket, None))
+        check(wait_for(lambda: name_has_owner(AGENT_NAME), 20), "the agent did not come up on Wayland")
+        check(wait_for(lambda: asked in open(service_log).read(), 20),
+              f"the agent did not ask {kind} for Ctrl+F3: " + open(service_log).read())
+        answer = agent_dbus("UnregisteredHotKeys")
+        check(answer.returncode == 0 and "YinCang" not in answer.stdout and "BaoShi" not in answer.stdout,
+              f"the agent counts the keys of {kind} as unregistered: " + answer.stdout + answer.stderr)
+        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=" + service_name, service_path,
+                        "org.yueshi.Test.Press", "string:hide-or-call-up"], check=True, capture_output=True)
+        check(atspi_shown(lambda name: name.startswith("软件将在后台运行"), 20),
+              f"the hide key reported by {kind} did not reach the agent")
+        check(agent.poll() is None, "the agent ended")
+    finally:
+        if agent:
+            stop(agent)
+        stop(service)
+
+
 def without_x(dist, socket):
-    # Weston has no tray: the agent says so, once. The desktop clock shows where the
-    # compositor puts it.
-    folder = copy_dist(dist, with_clock=True, tray_told=False)
+    # Weston has no tray and no global shortcut service: the agent says so, once, in one
+    # message. The desktop clock shows where the compositor puts it.
+    folder = copy_dist(dist, with_clock=True, lacks_told=False)
     agent = start(folder, env=session_env(socket, None))
     try:
         check(wait_for(lambda: name_has_owner(AGENT_NAME), 20), "the agent did not come up on Wayland")
@@ -162,9 +210,10 @@ def without_x(dist, socket):
         check(line.get_name() == "（此桌面无法显示网页）", "the page box says: " + str(line.get_name()))
         check(not live_pids(folder, "yueshi_page"), "a page process started without X11")
         check(atspi_shown(lambda name: name == "时钟", 10), "the desktop clock did not show")
-        check(atspi_shown(lambda name: "图标无法显示" in name, 30),
-              "the agent did not say that its icon cannot show")
-        check(os.path.exists(os.path.join(folder, NO_TRAY_MARK)), "the agent will say it again")
+        check(atspi_shown(lambda name: "图标无法显示" in name and "不提供全局热键" in name, 30),
+              "the agent did not say that its icon cannot show and its hot keys cannot work")
+        for mark in (NO_TRAY_MARK, NO_HOT_KEYS_MARK):
+            check(os.path.exists(os.path.join(folder, mark)), "the agent will say it again: " + mark)
         config_program_comes_up(folder, session_env(socket, None), "libqwayland-generic")
         check(agent.poll() is None, "the agent ended")
     finally:
@@ -181,9 +230,11 @@ weston, socket, display = compositor
 launcher = start_atspi()
 try:
     with_xwayland(sys.argv[1], socket, display)
+    without_x_with_shortcut_service(sys.argv[1], socket, "portal")
+    without_x_with_shortcut_service(sys.argv[1], socket, "kglobalaccel")
     without_x(sys.argv[1], socket)
 finally:
     for process in (launcher, weston):
         process.terminate()
         process.wait(5)
-print("2 passed, 0 failed")
+print("4 passed, 0 failed")

@@ -12,6 +12,7 @@ import time
 AGENT_NAME = "org.yueshi.Agent"
 CLOCK_OFF = "[config]\nclock=0\n"
 NO_TRAY_MARK = "yueshi_jk.notray"
+NO_HOT_KEYS_MARK = "yueshi_jk.nohotkeys"
 
 
 def fail(message):
@@ -24,21 +25,23 @@ def check(condition, message):
         fail(message)
 
 
-def copy_dist(dist, with_table=True, with_clock=False, tray_told=True):
+def copy_dist(dist, with_table=True, with_clock=False, lacks_told=True):
     """A copy of the dist folder. The desktop clock is off unless asked for: it would be one
     more window of the agent wherever a test looks for the agent's windows. The test's X server
-    has no tray: the agent is told that it said so already, unless asked otherwise."""
+    has no tray, a Wayland session perhaps no hot keys: the agent is told that it said so
+    already, unless asked otherwise."""
     folder = tempfile.mkdtemp(prefix="yueshi_e2e_")
     if not with_clock:
         with open(os.path.join(folder, "config.ini"), "w") as ini:
             ini.write(CLOCK_OFF)
-    if tray_told:
-        open(os.path.join(folder, NO_TRAY_MARK), "w").close()
+    if lacks_told:
+        for mark in (NO_TRAY_MARK, NO_HOT_KEYS_MARK):
+            open(os.path.join(folder, mark), "w").close()
     for name in os.listdir(dist):
         if name == "data.tdb" and not with_table:
             continue
         # What an agent run by hand in the dist folder remembers is not the test's.
-        if name in ("yueshi_jk.state", NO_TRAY_MARK):
+        if name in ("yueshi_jk.state", NO_TRAY_MARK, NO_HOT_KEYS_MARK):
             continue
         source = os.path.join(dist, name)
         target = os.path.join(folder, name)

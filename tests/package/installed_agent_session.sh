@@ -26,8 +26,9 @@ parecord --device=ci_null.monitor --latency-msec=20 --file-format=wav "$HOME/mon
 recorder=$!
 pids+=("$recorder")
 
-# The test's X server has no tray: the agent is told that it said so already.
-mkdir -p "$data" && touch "$data/yueshi_jk.notray"
+# The test's X server has no tray: the agent is told that it said so already (and, should
+# the session look like Wayland, that it has no hot keys).
+mkdir -p "$data" && touch "$data/yueshi_jk.notray" "$data/yueshi_jk.nohotkeys"
 yueshi_jk >"$HOME/agent.log" 2>&1 &
 pids+=($!)
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+
+// One service of a Wayland desktop that gives the agent its two hot keys. The desktop answers
+// later: registrationAnswered() follows each registerKeys(); until then isRegistered() tells
+// the last answer for a key that stayed the same, false for a changed one.
+class HotKeyBackend : public QObject
+{
+    Q_OBJECT
+public:
+    // The two keys, in the order registerKeys() takes them.
+    enum Key
+    {
+        HideOrCallUp,
+        SpeakTime,
+    };
+    Q_ENUM(Key)
+
+    using QObject::QObject;
+
+    // Asks for the two stored codes (HotKeyCode), giving up the keys asked for before.
+    virtual void registerKeys(int hideOrCallUp, int speakTime) = 0;
+    virtual bool isRegistered(Key key) const = 0;
+
+    // The names the desktop knows the keys by.
+    static QString actionName(Key key);
+    static QString description(Key key);
+
+signals:
+    void pressed(HotKeyBackend::Key key);
+    void registrationAnswered();
+};
