@@ -95,6 +95,14 @@ def config_program_comes_up(folder, env, plugin):
         stop(config)
 
 
+def stop_agents(folder, agent):
+    """Ends the agent and the one its configuration program started: this one may have come up
+    just as the first ended, and would stand in for the next part's agent."""
+    stop(agent)
+    stop_pids(live_pids(folder, "yueshi_jk"))
+    check(wait_for(lambda: not name_has_owner(AGENT_NAME), 10), "an agent of this part stayed")
+
+
 def with_xwayland(dist, socket, display):
     folder = copy_dist(dist)
     agent = start(folder, env=session_env(socket, display))
@@ -123,7 +131,7 @@ def with_xwayland(dist, socket, display):
         environ = open(f"/proc/{agent.pid}/environ", "rb").read().split(b"\0")
         check(b"QT_QPA_PLATFORM=xcb" not in environ, "the agent left QT_QPA_PLATFORM set for its children")
     finally:
-        stop(agent)
+        stop_agents(folder, agent)
         stop_pids(live_pids(folder, "yueshi_page"))
 
 
@@ -179,6 +187,7 @@ def without_x_with_shortcut_service(dist, socket, kind):
         check(wait_for(lambda: os.path.exists(service_log), 10), f"the stand-in {kind} did not start")
         agent = start(folder, env=session_env(socket, None))
         check(wait_for(lambda: name_has_owner(AGENT_NAME), 20), "the agent did not come up on Wayland")
+        check(agent.poll() is None, "the agent ended: another one runs")
         check(wait_for(lambda: asked in open(service_log).read(), 20),
               f"the agent did not ask {kind} for Ctrl+F3: " + open(service_log).read())
         answer = agent_dbus("UnregisteredHotKeys")
@@ -217,7 +226,7 @@ def without_x(dist, socket):
         config_program_comes_up(folder, session_env(socket, None), "libqwayland-generic")
         check(agent.poll() is None, "the agent ended")
     finally:
-        stop(agent)
+        stop_agents(folder, agent)
     check(agent.returncode == 0, f"the agent ended with {agent.returncode}")
 
 
