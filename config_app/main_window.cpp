@@ -170,6 +170,8 @@ bool MainWindow::start()
         connect(notices, &NoticeListener::noticeReceived, this, [this](Notice notice) {
             if (notice == Notice::Refresh)
                 tableChangedOutside();
+            else if (notice == Notice::HotKeysAnswered && m_settings->isVisible())
+                m_settings->showHotKeyStates();
         });
     } catch (const PlanTableError&) {
         m_message1.plain(QMessageBox::Warning, QStringLiteral("程序终止"),

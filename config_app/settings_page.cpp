@@ -247,7 +247,7 @@ void SettingsPage::save()
     m_context.tellAgent(Notice::Settings);
     // The agent has registered the keys again by the time it answers: it reads its messages
     // in order. (A Wayland desktop's service answers the agent later; until then the agent
-    // tells what the unchanged keys had.)
+    // tells what the unchanged keys had, and the marks are shown again on its notice.)
     showHotKeyStates();
     m_context.messages.information(QStringLiteral("恭喜您，设置保存成功！"));
 }

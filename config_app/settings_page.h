@@ -32,14 +32,15 @@ class SettingsPage : public QWidget
     // Merges the holiday days of an .ics file into the user's calendar file and reports.
     void importHolidays(const QString& icsPath);
 
+    // Marks the hot keys the agent could not register (taken by the desktop or another program).
+    void showHotKeyStates();
+
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
     void display(const SettingsPageValues& values);
     QString agentPath() const;
-    // Marks the hot keys the agent could not register (taken by the desktop or another program).
-    void showHotKeyStates();
     void showHolidayYears();
     void chooseHolidayFile();
 

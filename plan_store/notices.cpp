@@ -24,6 +24,7 @@ const NoticeEntry kNotices[] = {
     {Notice::NewShutdown, QStringLiteral("新建关机")},
     {Notice::NewCountdown, QStringLiteral("新建倒计时")},
     {Notice::Refresh, QStringLiteral("刷新")},
+    {Notice::HotKeysAnswered, QStringLiteral("热键已注册")},
 };
 
 } // namespace

@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 
-// The six one-way notices from the configuration program to the agent. They carry no data:
-// the sender has written the plan table or config.ini before it broadcasts.
-enum class Notice { NewReminder, Settings, NewLaunch, NewShutdown, NewCountdown, Refresh };
+// The one-way notices between the two programs. They carry no data: the sender has written the
+// plan table or config.ini before it broadcasts. The agent sends 刷新 too, after its own changes
+// to the table, and HotKeysAnswered once the desktop answered for the hot keys, which a Wayland
+// desktop's service may do long after 重新设置.
+enum class Notice { NewReminder, Settings, NewLaunch, NewShutdown, NewCountdown, Refresh, HotKeysAnswered };
 
 namespace Bus {
 inline const QString kAgentService = QStringLiteral("org.yueshi.Agent");

@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <stdio.h>
 
 using namespace PlanTexts;
@@ -182,14 +183,34 @@ private slots:
         // Twice: every reaction is safe to repeat.
         broadcastNotice(notice);
         broadcastNotice(notice);
-        // The window handles each notice before the spy hears it.
-        QTRY_COMPARE(heard.count(), 2);
-        QCOMPARE(heard.at(1).at(0).value<Notice>(), notice);
+        // The window handles each notice before the spy hears it. (The agent's own notices,
+        // of its hot keys, are heard too.)
+        const auto timesHeard = [&] {
+            return std::count_if(heard.cbegin(), heard.cend(),
+                                 [&](const QList<QVariant>& args) { return args.at(0).value<Notice>() == notice; });
+        };
+        QTRY_COMPARE(timesHeard(), 2);
         for (PlanKind kind : kAllPlanKinds)
             QCOMPARE(window.scheduler()->isArmed(kind), armed.contains(kind));
         QCOMPARE(window.announceMode(), readsSettings ? QStringLiteral("4") : QStringLiteral("3"));
         QCOMPARE(window.ringInterval(), readsSettings ? 9 : 0);
         QCOMPARE(window.announcePeriod(), readsSettings ? 2 : 1);
+    }
+
+    // The settings page shows which hot keys are registered once the agent has registered them
+    // again, which a Wayland desktop's service answers at its own pace.
+    void hotKeysRegisteredAgainAreAnnounced()
+    {
+        createPlanTableFile(tablePath());
+        AgentWindow window(m_dir.path(), m_clock);
+        window.messageBox().keepShownTexts();
+        QVERIFY(window.start(m_actions));
+        NoticeListener listener;
+        QSignalSpy heard(&listener, &NoticeListener::noticeReceived);
+        broadcastNotice(Notice::Settings);
+        QTRY_COMPARE(heard.count(), 2);
+        QCOMPARE(heard.at(0).at(0).value<Notice>(), Notice::Settings);
+        QCOMPARE(heard.at(1).at(0).value<Notice>(), Notice::HotKeysAnswered);
     }
 
     // Rows written without a notice (a notice lost, sqlite3, a backup put back) are planned all
@@ -327,9 +348,10 @@ private slots:
         // watcher may report the lost table once more.
         window.messageBox().setNextAnswer(QMessageBox::Ok);
         window.messageBox().setNextAnswer(QMessageBox::Ok);
-        broadcastNotice(Notice::Settings);
+        // The marker is a notice the agent answers with none of its own.
+        broadcastNotice(Notice::HotKeysAnswered);
         QTRY_COMPARE(heard.count(), 1);
-        QCOMPARE(heard.at(0).at(0).value<Notice>(), Notice::Settings);
+        QCOMPARE(heard.at(0).at(0).value<Notice>(), Notice::HotKeysAnswered);
     }
 
     // Without a registered hide/show key (here: no X11), 后台运行 says how to get the icon back,

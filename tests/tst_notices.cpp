@@ -32,6 +32,7 @@ private slots:
         QTest::newRow("新建关机") << Notice::NewShutdown << "新建关机";
         QTest::newRow("新建倒计时") << Notice::NewCountdown << "新建倒计时";
         QTest::newRow("刷新") << Notice::Refresh << "刷新";
+        QTest::newRow("热键已注册") << Notice::HotKeysAnswered << "热键已注册";
     }
 
     void namesRoundTrip()

@@ -50,6 +50,9 @@ AgentWindow::AgentWindow(const QString& programFolder, const QString& dataFolder
     connect(m_tray.speak, &QAction::triggered, this, &AgentWindow::speakRequested);
     connect(m_tray.exit, &QAction::triggered, this, &AgentWindow::N8Click);
     connect(&m_hotKeys, &GlobalHotKeys::pressed, this, &AgentWindow::WMHotKey);
+    // The settings page asks again which keys are registered.
+    connect(&m_hotKeys, &GlobalHotKeys::registrationAnswered, this,
+            [] { broadcastNotice(Notice::HotKeysAnswered); });
     connect(m_tray.clock, &QAction::triggered, this, &AgentWindow::N13Click);
     connect(m_tray.timeSync, &QAction::triggered, this, &AgentWindow::N12Click);
     connect(m_tray.helpText, &QAction::triggered, this, &AgentWindow::N11Click);
@@ -320,6 +323,8 @@ void AgentWindow::react(Notice notice)
         m_table->reopen();
         m_scheduler->armPlanTimers();
         return;
+    case Notice::HotKeysAnswered:
+        return; // its own
     }
 }
 

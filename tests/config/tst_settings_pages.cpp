@@ -515,6 +515,12 @@ private slots:
         saveAndExpectSuccess(f);
         QVERIFY(!f.find<QLabel>("HotKeyState1")->isVisible());
         QVERIFY(!f.find<QLabel>("HotKeyState2")->isVisible());
+
+        // A Wayland desktop's service answered later, and refused the hide key.
+        agent.unregistered = QStringList{"YinCang"};
+        broadcastNotice(Notice::HotKeysAnswered);
+        QTRY_VERIFY(f.find<QLabel>("HotKeyState1")->isVisible());
+        QVERIFY(!f.find<QLabel>("HotKeyState2")->isVisible());
     }
 
     void tabStripPressClicksAndReturnsEveryPageToItsList_data()
