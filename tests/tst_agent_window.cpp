@@ -623,6 +623,15 @@ private slots:
         window.handleNotice(Notice::Settings);
         QVERIFY(announcer.isActive());
         QCOMPARE(announcer.mode(), QStringLiteral("2"));
+        QVERIFY(announcer.nextWake().isValid());
+
+        // Switched off in the tray the timer runs on, but with no alarm to wake the agent.
+        window.tray().announce->trigger();
+        QCOMPARE(announcer.period(), 4);
+        QVERIFY(announcer.isActive());
+        QVERIFY(!announcer.nextWake().isValid());
+        window.tray().announce->trigger();
+        QVERIFY(announcer.nextWake().isValid());
 
         window.tray().speak->trigger();
         window.WMHotKey(GlobalHotKeys::Id::SpeakTime);

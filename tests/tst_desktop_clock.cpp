@@ -30,6 +30,43 @@ protected:
     }
 };
 
+// Counts the paints a widget receives and keeps the part each one painted.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget& widget) : QObject(&widget) { widget.installEventFilter(this); }
+    QList<QRect> painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted << static_cast<QPaintEvent*>(event)->region().boundingRect();
+        return false;
+    }
+};
+
+// The system clock as the face meets it: now() loads the time zone afresh, timeOfDay() keeps to
+// the zone last loaded.
+class ZoneClock final : public Clock
+{
+public:
+    QDateTime now() const override
+    {
+        ++fullAnswers;
+        m_loadedShift = zoneShift;
+        return moment.addSecs(zoneShift);
+    }
+    QTime timeOfDay() const override { return moment.addSecs(m_loadedShift).time(); }
+
+    QDateTime moment;
+    qint64 zoneShift = 0; // seconds the zone now set lies ahead of the first
+    mutable int fullAnswers = 0;
+
+private:
+    mutable qint64 m_loadedShift = 0;
+};
+
 class TestDesktopClock : public QObject
 {
     Q_OBJECT
@@ -228,6 +265,67 @@ private slots:
         QTRY_COMPARE(clock.face().shownTime(), QTime(9, 15, 8));
         clock.hide();
         QVERIFY(!clock.face().isTicking());
+    }
+
+    // Each second the face asks only the time of day; once a minute it asks the full answer,
+    // which takes in a time zone set meanwhile.
+    void faceTakesInANewZoneEachMinute()
+    {
+        SettingsFile settings(configPath());
+        ZoneClock clock;
+        clock.moment = QDateTime(QDate(2026, 12, 14), QTime(9, 15, 57, 400));
+        DesktopClock desktopClock(clock, settings);
+        desktopClock.showAtStoredPosition();
+        QCOMPARE(desktopClock.face().shownTime(), QTime(9, 15, 57));
+        QCOMPARE(clock.fullAnswers, 1);
+
+        clock.zoneShift = 3600;
+        clock.moment = clock.moment.addSecs(1);
+        QTRY_COMPARE(desktopClock.face().shownTime().second(), 58);
+        clock.moment = clock.moment.addSecs(1);
+        QTRY_COMPARE(desktopClock.face().shownTime().second(), 59);
+        QCOMPARE(clock.fullAnswers, 1);
+        clock.moment = clock.moment.addSecs(1);
+        QTRY_COMPARE(desktopClock.face().shownTime(), QTime(10, 16, 0));
+        QCOMPARE(clock.fullAnswers, 2);
+        clock.moment = clock.moment.addSecs(1);
+        QTRY_COMPARE(desktopClock.face().shownTime(), QTime(10, 16, 1));
+        QCOMPARE(clock.fullAnswers, 2);
+    }
+
+    // One paint a second, of the part the hands swept and no more: the second hand alone within
+    // a minute, all three at the hour.
+    void eachSecondPaintsOnceWhereTheHandsMoved()
+    {
+        SettingsFile settings(configPath());
+        m_clock.set(QDateTime(QDate(2026, 12, 14), QTime(9, 59, 58, 500)));
+        DesktopClock clock(m_clock, settings);
+        PaintRecorder* recorder = new PaintRecorder(clock.face());
+        clock.showAtStoredPosition();
+        QVERIFY(QTest::qWaitForWindowExposed(&clock));
+        QTRY_VERIFY(!recorder->painted.isEmpty());
+
+        const QRect dial(0, 0, ClockDial::kDialSize, ClockDial::kDialSize);
+        QTime shown = clock.face().shownTime();
+        for (int step = 0; step < 3; ++step) {
+            recorder->painted.clear();
+            m_clock.advanceSeconds(1);
+            QTRY_VERIFY(clock.face().shownTime() != shown);
+            const QTime now = clock.face().shownTime();
+            // One paint for the step, none left over from the one before.
+            QCOMPARE(recorder->painted.size(), 1);
+            QRect swept;
+            for (const auto& hand : {std::pair{&ClockDial::hourAngle, ClockDial::kHourHand},
+                                     std::pair{&ClockDial::minuteAngle, ClockDial::kMinuteHand},
+                                     std::pair{&ClockDial::secondAngle, ClockDial::kSecondHand}}) {
+                if (hand.first(shown) != hand.first(now))
+                    swept |= ClockDial::handBounds(ClockDial::kCentre, hand.first(shown), hand.second)
+                        | ClockDial::handBounds(ClockDial::kCentre, hand.first(now), hand.second);
+            }
+            QCOMPARE(recorder->painted.first(), swept & dial);
+            shown = now;
+        }
+        QCOMPARE(shown, QTime(10, 0, 1));
     }
 
     // The dial inside its rim, as the window shows it: the hands' whole reach. (The offscreen

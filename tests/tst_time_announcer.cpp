@@ -408,6 +408,40 @@ private slots:
         QVERIFY(m_announcer->isActive());
     }
 
+    // A running timer that can announce nothing sleeps without any alarm, and wakes again for
+    // the next due moment once the tray or the settings make it announce.
+    void nothingToAnnounceArmsNoAlarm_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("period");
+        QTest::newRow("tray switched off") << "1" << 4;
+        QTest::newRow("period 0") << "2" << 0;
+        QTest::newRow("unknown mode") << "7" << 1;
+        QTest::newRow("empty mode") << "" << 3;
+    }
+
+    void nothingToAnnounceArmsNoAlarm()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, period);
+        m_clock.set(at(8, 50, 0));
+        QVERIFY(m_announcer->applySettings(mode, period));
+        QVERIFY(m_announcer->isActive());
+        QVERIFY(!m_announcer->nextWake().isValid());
+
+        m_announcer->setPeriod(1);
+        m_announcer->setMode(QStringLiteral("3"));
+        QCOMPARE(m_announcer->nextWake(), at(9, 0, 0, TimeAnnouncer::kAfterBoundaryMs));
+        m_announcer->setPeriod(4);
+        QVERIFY(!m_announcer->nextWake().isValid());
+        QVERIFY(m_announcer->isActive());
+        // The voice mode neither arms the alarm nor gets the voice ready while nothing is due.
+        QSignalSpy ready(m_announcer.get(), &TimeAnnouncer::voiceAhead);
+        m_announcer->setMode(QStringLiteral("1"));
+        QVERIFY(!m_announcer->nextWake().isValid());
+        QCOMPARE(ready.count(), 0);
+    }
+
     // The clips go to the player as one chain, in order, with a pause between two clips.
     void sequenceIsOneChainWithPauses_data()
     {

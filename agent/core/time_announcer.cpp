@@ -27,16 +27,30 @@ bool TimeAnnouncer::speaks() const
     return m_mode == QLatin1String("1") || m_mode == QLatin1String("2");
 }
 
+bool TimeAnnouncer::canAnnounce() const
+{
+    return (speaks() || m_mode == QLatin1String("3")) && m_period >= 1 && m_period <= 3;
+}
+
 bool TimeAnnouncer::applySettings(const QString& mode, int period)
 {
     m_mode = mode;
     m_period = period;
     // Planned afresh: whether the voice is got ready ahead depends on the mode.
-    if (m_mode == kModeOff)
+    if (m_mode == kModeOff) {
         stop();
-    else
+    } else {
+        m_running = true;
         scheduleNextTick();
+    }
     return isActive();
+}
+
+void TimeAnnouncer::setMode(const QString& mode)
+{
+    m_mode = mode;
+    if (isActive())
+        scheduleNextTick();
 }
 
 void TimeAnnouncer::setPeriod(int period)
@@ -48,8 +62,10 @@ void TimeAnnouncer::setPeriod(int period)
 
 void TimeAnnouncer::start()
 {
-    if (!isActive())
-        scheduleNextTick();
+    if (isActive())
+        return;
+    m_running = true;
+    scheduleNextTick();
 }
 
 void TimeAnnouncer::replan()
@@ -60,13 +76,20 @@ void TimeAnnouncer::replan()
 
 void TimeAnnouncer::stop()
 {
+    m_running = false;
+    m_wakingAhead = false;
     m_alarm.stop();
 }
 
 // Nothing is due between two quarter hours: sleep until the next one the period announces, an
-// hour at the most, just after its boundary.
+// hour at the most, just after its boundary. With nothing to announce, not at all.
 void TimeAnnouncer::scheduleNextTick()
 {
+    if (!canAnnounce()) {
+        m_wakingAhead = false;
+        m_alarm.stop();
+        return;
+    }
     constexpr int kQuarterSeconds = 15 * 60;
     const QDateTime now = m_clock.now();
     const QTime time = now.time();

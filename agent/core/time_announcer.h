@@ -28,7 +28,8 @@ public:
 // just after the next quarter hour the period announces (or the wall clock is set), and then
 // examines the current second; a second it does not see is not announced later, and no second
 // is announced twice. When the time is to be said, it wakes kSoundLeadSeconds earlier as well
-// and says so by voiceAhead().
+// and says so by voiceAhead(). A running timer whose mode or period can announce nothing (the
+// tray's "整点报时" switched off sets period 4) arms no alarm at all until that changes.
 class TimeAnnouncer : public QObject
 {
     Q_OBJECT
@@ -43,7 +44,7 @@ public:
                   std::function<bool()> trayIconVisible, QObject* parent = nullptr);
 
     // "1" voice and balloon, "2" voice, "3" balloon, "4" off; any other text announces nothing.
-    void setMode(const QString& mode) { m_mode = mode; }
+    void setMode(const QString& mode);
     QString mode() const { return m_mode; }
     // 1 full hours, 2 full and half hours, 3 quarter hours; anything else matches no time.
     void setPeriod(int period);
@@ -57,14 +58,14 @@ public:
     void stop();
     // Plans the next wake-up afresh, as after a change of the time zone.
     void replan();
-    bool isActive() const { return m_alarm.isActive(); }
+    bool isActive() const { return m_running; }
 
     // The timer's wake-up: plans the next one, then ticks.
     void wake();
     // One tick of the timer: announces the current second if it is due.
     void tick();
-    // When the timer wakes next; invalid while it is stopped.
-    QDateTime nextWake() const { return isActive() ? m_nextWake : QDateTime(); }
+    // When the timer wakes next; invalid while it is stopped or has nothing to announce.
+    QDateTime nextWake() const { return m_alarm.isActive() ? m_nextWake : QDateTime(); }
     // Says the current time, abandoning a sequence still being said.
     void speakTime();
 
@@ -83,6 +84,7 @@ signals:
 private:
     void scheduleNextTick();
     bool speaks() const;
+    bool canAnnounce() const;
 
     const Clock& m_clock;
     ClipSpeaker& m_speaker;
@@ -91,6 +93,7 @@ private:
     std::function<qint64()> m_uptime;
     QString m_mode = QStringLiteral("3");
     int m_period = 1;
+    bool m_running = false;
     WallClockAlarm m_alarm;
     QDateTime m_nextWake;
     bool m_wakingAhead = false;

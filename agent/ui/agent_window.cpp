@@ -208,7 +208,7 @@ void AgentWindow::N2Click()
     // The item has toggled already: ticked now means it was off.
     const bool on = m_tray.announce->isChecked();
     m_settings.writeText(SettingKeys::kAnnounceMode, on ? QStringLiteral("1") : QStringLiteral("4"));
-    // Period 4 matches no time: the announcement timer runs on and says nothing.
+    // Period 4 matches no time: the announcement timer runs on, says nothing and arms no alarm.
     m_announcePeriod = on ? 1 : 4;
     if (m_announcer)
         m_announcer->setPeriod(m_announcePeriod);

@@ -22,6 +22,15 @@ constexpr double kFaceRadius = 56;
 // The window shows the dial's pixels 1 to 124 across and 2 to 125 down.
 constexpr QPoint kFaceOffset(-1, -2);
 constexpr QSize kWindowSize(124, 124);
+// The cap's pixmap reaches this far from the centre each way: radius 4 and half the pen, on
+// whole pixels so that its edge falls on the pixels it would have drawn on the dial.
+constexpr int kCapReach = 6;
+
+void drawHand(QPainter& p, double angle, const ClockDial::Hand& hand)
+{
+    p.setPen(QPen(kHandColour, hand.width, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(ClockDial::handLine(ClockDial::kCentre, angle, hand));
+}
 } // namespace
 
 ClockFace::ClockFace(const Clock& clock, QWidget* parent) : QWidget(parent), m_clock(clock)
@@ -48,14 +57,19 @@ void ClockFace::hideEvent(QHideEvent* event)
 
 void ClockFace::tick()
 {
-    const QTime now = m_clock.now().time();
+    QTime now = m_clock.timeOfDay();
+    // Once a minute the full answer, which also takes in a new time zone.
+    if (!m_shown.isValid() || now.minute() != m_shown.minute())
+        now = m_clock.now().time();
     const QTime second(now.hour(), now.minute(), now.second());
     if (second != m_shown) {
-        if (m_shown.isValid())
-            update(changedRect(m_shown, second));
+        const QTime was = m_shown;
+        m_shown = second;
+        // Painted now rather than on a later pass of the event loop: no second wake-up.
+        if (was.isValid())
+            repaint(changedRect(was, second));
         else
             update();
-        m_shown = second;
     }
     // Just past the next second boundary: one wake and one paint a second.
     m_tick.start(1000 - now.msec() + 2);
@@ -63,9 +77,8 @@ void ClockFace::tick()
 
 QRect ClockFace::changedRect(QTime from, QTime to)
 {
-    // Only the hands move: where each one that moved was and is now. Painting the whole round
-    // window clips every fill to the mask's hundred-odd rectangles, which Qt spreads over its
-    // thread pool, and sends them all to the X server; this rectangle lies within the mask.
+    // Only the hands move: where each one that moved was and is now, a small part of the
+    // window to paint and send to the X server.
     const QPointF centre = ClockDial::kCentre;
     QRect changed;
     const auto hand = [&](double (*angle)(QTime), const ClockDial::Hand& h) {
@@ -120,26 +133,51 @@ void ClockFace::paintFace()
     }
 }
 
-void ClockFace::paintEvent(QPaintEvent* event)
+void ClockFace::paintMinute(QTime minute)
 {
-    if (m_face.isNull() || !qFuzzyCompare(m_face.devicePixelRatio(), devicePixelRatioF()))
-        paintFace();
-    QPainter p(this);
-    const QRect dirty = event->rect();
-    const qreal ratio = m_face.devicePixelRatio();
-    p.drawPixmap(QRectF(dirty), m_face, QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
+    m_minute = m_face.copy();
+    m_minute.setDevicePixelRatio(m_face.devicePixelRatio());
+    QPainter p(&m_minute);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPointF centre = ClockDial::kCentre;
-    const auto hand = [&](double angle, const ClockDial::Hand& h) {
-        p.setPen(QPen(kHandColour, h.width, Qt::SolidLine, Qt::FlatCap));
-        p.drawLine(ClockDial::handLine(centre, angle, h));
-    };
-    hand(ClockDial::hourAngle(m_shown), ClockDial::kHourHand);
-    hand(ClockDial::minuteAngle(m_shown), ClockDial::kMinuteHand);
-    hand(ClockDial::secondAngle(m_shown), ClockDial::kSecondHand);
+    drawHand(p, ClockDial::hourAngle(minute), ClockDial::kHourHand);
+    drawHand(p, ClockDial::minuteAngle(minute), ClockDial::kMinuteHand);
+    m_minuteShown = minute;
+}
+
+void ClockFace::paintCap()
+{
+    const qreal ratio = m_face.devicePixelRatio();
+    m_cap = QPixmap(QSize(2 * kCapReach, 2 * kCapReach) * ratio);
+    m_cap.setDevicePixelRatio(ratio);
+    m_cap.fill(Qt::transparent);
+    QPainter p(&m_cap);
+    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::white, 1));
     p.setBrush(kHandColour);
-    p.drawEllipse(centre, 4, 4);
+    p.drawEllipse(QPointF(kCapReach, kCapReach), 4, 4);
+}
+
+void ClockFace::paintEvent(QPaintEvent* event)
+{
+    if (m_face.isNull() || !qFuzzyCompare(m_face.devicePixelRatio(), devicePixelRatioF())) {
+        paintFace();
+        paintCap();
+        m_minuteShown = QTime();
+    }
+    const QTime minute(m_shown.hour(), m_shown.minute());
+    if (minute != m_minuteShown)
+        paintMinute(minute);
+
+    QPainter p(this);
+    const QRect dirty = event->rect();
+    const qreal ratio = m_minute.devicePixelRatio();
+    // The window's ground is cleared before each paint: copying is blending onto nothing.
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawPixmap(QRectF(dirty), m_minute, QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawHand(p, ClockDial::secondAngle(m_shown), ClockDial::kSecondHand);
+    p.drawPixmap(ClockDial::kCentre - QPoint(kCapReach, kCapReach), m_cap);
 }
 
 DesktopClock::DesktopClock(const Clock& clock, SettingsFile& settings, QWidget* parent)
@@ -152,11 +190,13 @@ DesktopClock::DesktopClock(const Clock& clock, SettingsFile& settings, QWidget* 
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(kWindowSize);
     m_face->move(kFaceOffset);
-    // Without a compositor the translucent corners would show black: the mask cuts the window
-    // to the dial, with or without one.
+    // Without a compositor the translucent corners would show black: the shape cuts the window
+    // to the dial, with or without one. It is the window's, not the widget's: a widget mask
+    // would have every paint clipped to its hundred-odd rectangles as well.
     const QPoint centre = ClockDial::kCentre + kFaceOffset;
     const int r = int(kRimRadius);
-    setMask(QRegion(QRect(centre.x() - r, centre.y() - r, 2 * r + 1, 2 * r + 1), QRegion::Ellipse));
+    winId();
+    windowHandle()->setMask(QRegion(QRect(centre.x() - r, centre.y() - r, 2 * r + 1, 2 * r + 1), QRegion::Ellipse));
 
     m_menu.setObjectName(QStringLiteral("PopupMenu1"));
     QAction* hide = m_menu.addAction(QStringLiteral("隐藏时钟"));

@@ -10,7 +10,9 @@ class Clock;
 class SettingsFile;
 
 // The analog dial: face, numerals, minute dots, three hands. It paints only when the second
-// shown changes, only where hands moved, and not at all while hidden.
+// shown changes, at once and only where hands moved, and not at all while hidden. What stays
+// for a minute (the face with the hour and minute hands) is painted once into a pixmap; a
+// second's paint copies from it and draws the second hand and the centre cap over it.
 class ClockFace : public QWidget
 {
     Q_OBJECT
@@ -28,12 +30,17 @@ protected:
 private:
     void tick();
     void paintFace();
+    void paintMinute(QTime minute);
+    void paintCap();
     static QRect changedRect(QTime from, QTime to);
 
     const Clock& m_clock;
     QTimer m_tick;
     QTime m_shown;
-    QPixmap m_face; // the still parts, painted once
+    QPixmap m_face;      // rim, dots and numerals, painted once
+    QPixmap m_minute;    // the face with the hour and minute hands of m_minuteShown
+    QTime m_minuteShown; // whole minutes
+    QPixmap m_cap;       // the centre cap on a transparent ground
 };
 
 // The desktop clock: a frameless window beneath ordinary windows, dragged with the left
