@@ -23,10 +23,14 @@
 # minute, and no 10 ms clock tick of CPU over the period. Shown, the second hand wakes it once a
 # second and repaints: at most 60 wake-ups and 2 clock ticks a minute.
 # The agent runs on the X server of DISPLAY as on a desktop, or offscreen when there is none.
+# Beside the clock shown runs bench_second_timer, a Qt program that only wakes once a second:
+# its ticks are the floor of a second's wake-up on this machine at that time.
 # Usage: bench/agent_idle.sh [dist folder] [seconds per period, 300 unless given]
 set -euo pipefail
 dist=${1:-build/dist}
 seconds=${2:-300}
+second_timer=$dist/../bench/bench_second_timer
+[ -x "$second_timer" ] || { echo "FAILED: $second_timer is missing: build it"; exit 1; }
 # Measured once start-up has settled: past the update check ten seconds after start, and past
 # the end of the pool threads of the clock's first whole paint, 30 s after it.
 settle=35
@@ -40,11 +44,12 @@ work=$(mktemp -d)
 # The agent's standard error lives outside its folder: the agent watches that folder.
 log=$(mktemp)
 pid=
+floor_pid=
 cleanup() {
-  if [ -n "$pid" ]; then
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  fi
+  for running in $pid $floor_pid; do
+    kill "$running" 2>/dev/null || true
+    wait "$running" 2>/dev/null || true
+  done
   rm -rf "$work" "$log"
 }
 trap cleanup EXIT
@@ -100,6 +105,8 @@ else
   platform=offscreen
 fi
 
+# The clock ticks (user and system) of process $1 so far.
+process_ticks() { awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
 status_kb() { awk -v key="$1:" '$1 == key {print $2}' "/proc/$pid/status"; }
 clock_windows() { xdotool search --onlyvisible --pid "$pid" --name '^时钟$' 2>/dev/null | wc -l; }
 
@@ -176,6 +183,10 @@ measure() {
 
   YUESHI_COUNT_WAKEUPS=1 QT_QPA_PLATFORM=$platform "$work/yueshi_jk" >/dev/null 2>"$log" &
   pid=$!
+  if [ "$clock" = shown ]; then
+    "$second_timer" &
+    floor_pid=$!
+  fi
   sleep $((start + settle - $(date +%s)))
   [ -d "/proc/$pid" ] || fail "the agent did not start"
   if [ "$platform" = xcb ]; then
@@ -183,10 +194,18 @@ measure() {
       fail "the desktop clock is not $clock"
   fi
 
-  local from=$(date +%s.%N) sampled
+  local from=$(date +%s.%N) sampled floor_from
+  [ -z "$floor_pid" ] || floor_from=$(process_ticks "$floor_pid")
   sampled=$(sample "$pid" "$seconds" $((due_epoch - firing_before)) $((due_epoch + firing_after)))
   local to=$(date +%s.%N)
   [ -d "/proc/$pid" ] || fail "the agent ended during the measurement"
+  if [ -n "$floor_pid" ]; then
+    [ -d "/proc/$floor_pid" ] || fail "bench_second_timer ended during the measurement"
+    floor_ticks=$(($(process_ticks "$floor_pid") - floor_from))
+    kill "$floor_pid"
+    wait "$floor_pid" 2>/dev/null || true
+    floor_pid=
+  fi
   read -r wakes ns ticks waited preempted firing_wakes firing_ns _ <<<"$(head -n 1 <<<"$sampled")"
   threads=$(grep '^thread' <<<"$sampled" | awk '{printf "%s%s %d", sep, $2, $3; sep = ", "}')
   # The scheduler's alarms in the period but the launch row's own second.
@@ -243,4 +262,8 @@ awk -v r="$rss_kb" -v a="$anon_kb" -v f="$file_kb" -v m="$shmem_kb" -v p="$pss_k
   printf "RESULT\tthe same: private anonymous (RssAnon)\tMB\t-\t%.2f\n", a / 1024
   printf "RESULT\tthe same: file pages, mostly shared libraries (RssFile)\tMB\t-\t%.2f\n", f / 1024
   printf "RESULT\tthe same: proportional share (PSS)\tMB\t-\t%.2f\n", p / 1024
+}'
+awk -v t="$floor_ticks" -v s="$seconds" 'BEGIN {
+  printf "beside it, a Qt program that only wakes once a second: %d clock ticks, %.2f a minute\n", t, t * 60 / s
+  printf "RESULT\tbeside it, a Qt program that only wakes once a second: CPU clock ticks a minute\tticks\t-\t%.2f\n", t * 60 / s
 }'

@@ -39,14 +39,14 @@ QString startWebServer(QProcess& server, const QString& folder)
     QByteArray said;
     const QRegularExpression port(QStringLiteral(R"(port (\d+))"));
     QRegularExpressionMatch match;
-    QTest::qWaitFor(
+    const bool started = QTest::qWaitFor(
         [&] {
             said += server.readAllStandardOutput();
             match = port.match(QString::fromUtf8(said));
             return match.hasMatch();
         },
         10000);
-    return match.hasMatch() ? QStringLiteral("http://127.0.0.1:%1").arg(match.captured(1)) : QString();
+    return started ? QStringLiteral("http://127.0.0.1:%1").arg(match.captured(1)) : QString();
 }
 
 } // namespace
