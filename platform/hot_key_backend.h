@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 
 // One service of a Wayland desktop that gives the agent its two hot keys. The desktop answers
 // later: registrationAnswered() follows each registerKeys(); until then isRegistered() tells
@@ -21,7 +22,7 @@ public:
 
     // Asks for the two stored codes (HotKeyCode), giving up the keys asked for before.
     virtual void registerKeys(int hideOrCallUp, int speakTime) = 0;
-    virtual bool isRegistered(Key key) const = 0;
+    bool isRegistered(Key key) const { return m_granted.contains(key); }
 
     // The names the desktop knows the keys by.
     static QString actionName(Key key);
@@ -30,4 +31,13 @@ public:
 signals:
     void pressed(HotKeyBackend::Key key);
     void registrationAnswered();
+
+protected:
+    // Takes the codes now asked for. Until the desktop answers, a key that stays the same is
+    // taken to keep what it had, and a changed one to have nothing.
+    void takeCodes(int hideOrCallUp, int speakTime);
+
+    int m_codes[2] = {0, 0};
+    // The keys the desktop gave by its last answer.
+    QSet<Key> m_granted;
 };

@@ -57,13 +57,7 @@ QStringList KGlobalAccelHotKeys::actionId(Key key)
 void KGlobalAccelHotKeys::registerKeys(int hideOrCallUp, int speakTime)
 {
     const int generation = ++m_generation;
-    // Until the answer, a key that stays the same is taken to keep what it had.
-    if (m_codes[HideOrCallUp] != hideOrCallUp)
-        m_granted.remove(HideOrCallUp);
-    if (m_codes[SpeakTime] != speakTime)
-        m_granted.remove(SpeakTime);
-    m_codes[HideOrCallUp] = hideOrCallUp;
-    m_codes[SpeakTime] = speakTime;
+    takeCodes(hideOrCallUp, speakTime);
     m_waiting = 2;
     setKey(HideOrCallUp, hideOrCallUp, generation);
     // One chord cannot serve two keys: the second gets none.

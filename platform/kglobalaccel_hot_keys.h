@@ -27,7 +27,6 @@ public:
                       const std::function<void(bool available)>& done);
 
     void registerKeys(int hideOrCallUp, int speakTime) override;
-    bool isRegistered(Key key) const override { return m_granted.contains(key); }
 
 private slots:
     void shortcutPressed(const QString& component, const QString& action, qlonglong timestamp);
@@ -38,8 +37,6 @@ private:
     void setKey(Key key, int code, int generation);
 
     QDBusConnection m_bus;
-    int m_codes[2] = {0, 0};
-    QSet<Key> m_granted;
     int m_generation = 0;
     int m_waiting = 0;
 };

@@ -91,13 +91,7 @@ void PortalHotKeys::registerKeys(int hideOrCallUp, int speakTime)
 
     stopListening();
     closeSession();
-    // Until the answer, a key that stays the same is taken to keep what it had.
-    if (m_codes[HideOrCallUp] != hideOrCallUp)
-        m_granted.remove(HideOrCallUp);
-    if (m_codes[SpeakTime] != speakTime)
-        m_granted.remove(SpeakTime);
-    m_codes[HideOrCallUp] = hideOrCallUp;
-    m_codes[SpeakTime] = speakTime;
+    takeCodes(hideOrCallUp, speakTime);
     m_wanted = wanted;
     if (m_wanted.isEmpty()) {
         m_step = Step::Idle;

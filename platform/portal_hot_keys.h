@@ -28,7 +28,6 @@ public:
                       const std::function<void(bool available)>& done);
 
     void registerKeys(int hideOrCallUp, int speakTime) override;
-    bool isRegistered(Key key) const override { return m_granted.contains(key); }
 
 private slots:
     void requestAnswered(uint response, const QVariantMap& results, const QDBusMessage& message);
@@ -56,8 +55,6 @@ private:
     Step m_step = Step::Idle;
     QString m_requestPath;
     QString m_session;
-    int m_codes[2] = {0, 0};
     QSet<Key> m_wanted;
-    QSet<Key> m_granted;
     int m_tokens = 0;
 };
