@@ -103,13 +103,18 @@ def stop_agents(folder, agent):
     check(wait_for(lambda: not name_has_owner(AGENT_NAME), 10), "an agent of this part stayed")
 
 
+def agent_comes_up(agent, plugin, where):
+    """The agent owns its name, running on the plugin."""
+    check(wait_for(lambda: name_has_owner(AGENT_NAME), 20), f"the agent did not come up {where}")
+    check(loaded_platform_plugin(agent.pid) == [plugin],
+          f"the agent should run {where}: {loaded_platform_plugin(agent.pid)}")
+
+
 def with_xwayland(dist, socket, display):
     folder = copy_dist(dist)
     agent = start(folder, env=session_env(socket, display))
     try:
-        check(wait_for(lambda: name_has_owner(AGENT_NAME), 20), "the agent did not come up under XWayland")
-        check(loaded_platform_plugin(agent.pid) == ["libqxcb"],
-              f"the agent should run on XWayland: {loaded_platform_plugin(agent.pid)}")
+        agent_comes_up(agent, "libqxcb", "on XWayland")
         ring_one_off(folder)
         shown = x_run(display, "xdotool", "search", "--sync", "--onlyvisible", "--pid", str(agent.pid),
                       "--name", "^悦时电脑闹钟提醒：").split()
@@ -210,9 +215,7 @@ def without_x(dist, socket):
     folder = copy_dist(dist, with_clock=True, lacks_told=False)
     agent = start(folder, env=session_env(socket, None))
     try:
-        check(wait_for(lambda: name_has_owner(AGENT_NAME), 20), "the agent did not come up on Wayland")
-        check(loaded_platform_plugin(agent.pid) == ["libqwayland-generic"],
-              f"the agent should run on Wayland: {loaded_platform_plugin(agent.pid)}")
+        agent_comes_up(agent, "libqwayland-generic", "on Wayland")
         ring_one_off(folder)
         line = atspi_find("NoPageLine", timeout=20)
         check(line is not None, "the reminder window with its page box did not show")
