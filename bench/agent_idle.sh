@@ -20,8 +20,9 @@
 # wake-ups are told by the agent itself on standard error (YUESHI_COUNT_WAKEUPS): its alarm
 # planTimer, less the launch row's own.
 # Hidden, nothing may wake the agent: the scheduler not at all, its threads at most twice a
-# minute, and no 10 ms clock tick of CPU over the period. Shown, the second hand wakes it once a
-# second and repaints: at most 60 wake-ups and 2 clock ticks a minute.
+# minute, and no 10 ms clock tick of CPU over the period. Shown, at most 60 wake-ups and 2 clock
+# ticks a minute; on an X server the server shows the seconds from frames the agent queues once a
+# minute, and the run fails unless the clock's window changes from one second to the next.
 # The agent runs on the X server of DISPLAY as on a desktop, or offscreen when there is none.
 # Beside the clock shown runs bench_second_timer, a Qt program that only wakes once a second:
 # its ticks are the floor of a second's wake-up on this machine at that time.
@@ -199,6 +200,14 @@ measure() {
   sampled=$(sample "$pid" "$seconds" $((due_epoch - firing_before)) $((due_epoch + firing_after)))
   local to=$(date +%s.%N)
   [ -d "/proc/$pid" ] || fail "the agent ended during the measurement"
+  if [ "$platform" = xcb ] && [ "$clock" = shown ]; then
+    local window first second
+    window=$(xdotool search --onlyvisible --pid "$pid" --name '^时钟$' | head -n 1)
+    first=$(import -window "$window" rgba:- | md5sum)
+    sleep 1.2
+    second=$(import -window "$window" rgba:- | md5sum)
+    [ "$first" != "$second" ] || fail "the desktop clock's second hand did not move"
+  fi
   if [ -n "$floor_pid" ]; then
     [ -d "/proc/$floor_pid" ] || fail "bench_second_timer ended during the measurement"
     floor_ticks=$(($(process_ticks "$floor_pid") - floor_from))

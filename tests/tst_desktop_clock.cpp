@@ -3,6 +3,7 @@
 #include "desktop_clock.h"
 #include "settings_keys.h"
 #include "test_support.h"
+#include "wall_clock_alarm.h"
 
 #include <QAction>
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <xcb/xcb.h>
 
 // Counts the paints a widget receives.
 class PaintCounter : public QObject
@@ -65,6 +68,54 @@ public:
 
 private:
     mutable qint64 m_loadedShift = 0;
+};
+
+// The system clock moved by a set amount: the X server times the frames by its own clock, so the
+// face must be shown real seconds, yet at a time of day a test chooses.
+class OffsetClock final : public Clock
+{
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime().addMSecs(offsetMs); }
+    void startAt(QTime local)
+    {
+        offsetMs = QDateTime(QDate::currentDate(), local).toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch();
+    }
+
+    qint64 offsetMs = 0;
+};
+
+// Fails the test on any error the X server sends the program's own connection.
+class XcbErrorWatch
+{
+public:
+    XcbErrorWatch() { s_previous = qInstallMessageHandler(&XcbErrorWatch::handle); }
+    ~XcbErrorWatch() { qInstallMessageHandler(s_previous); }
+    static inline QStringList errors;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (message.contains(QLatin1String("XCB error")))
+            errors << message;
+        s_previous(type, context, message);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+// Counts the exposures of a window.
+class ExposeCounter : public QObject
+{
+public:
+    explicit ExposeCounter(QWindow& window) : QObject(&window) { window.installEventFilter(this); }
+    int exposures = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose)
+            ++exposures;
+        return false;
+    }
 };
 
 class TestDesktopClock : public QObject
@@ -333,11 +384,15 @@ private slots:
     // leftover pixels.)
     static QImage shown(DesktopClock& clock)
     {
-        const QImage grabbed = clock.screen()->grabWindow(clock.winId()).toImage();
+        return shownPart(clock.screen()->grabWindow(clock.winId()).toImage(), clock.face().pos());
+    }
+
+    static QImage shownPart(const QImage& grabbed, QPoint faceAt)
+    {
         QImage image(grabbed.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter p(&image);
-        const QPoint centre = ClockDial::kCentre + clock.face().pos();
+        const QPoint centre = ClockDial::kCentre + faceAt;
         const int r = ClockDial::kSecondHand.length + 12;
         p.setClipRegion(QRegion(QRect(centre.x() - r, centre.y() - r, 2 * r + 1, 2 * r + 1), QRegion::Ellipse));
         p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -396,6 +451,139 @@ private slots:
             QVERIFY2(differingPixels(stepped, whole) == 0, qPrintable(next.toString()));
             previous = stepped;
         }
+    }
+
+    // What a whole paint of the face at `time` shows, painted here.
+    QImage paintedAt(const QDateTime& time, QPoint at)
+    {
+        ManualClock still(time);
+        SettingsFile settings(m_dir.filePath(QStringLiteral("painted.ini")));
+        settings.writeNumber(SettingKeys::kClockLeft, at.x());
+        settings.writeNumber(SettingKeys::kClockTop, at.y());
+        DesktopClock clock(still, settings);
+        clock.showAtStoredPosition();
+        return shownPart(clock.grab().toImage(), clock.face().pos());
+    }
+
+    // Half a second into a second: well after the server showed it, well before the next.
+    static bool waitForMidSecond(const Clock& time)
+    {
+        const int second = time.now().time().second();
+        return QTest::qWaitFor(
+            [&] {
+                const QTime now = time.now().time();
+                return now.second() != second && now.msec() >= 450 && now.msec() < 650;
+            },
+            2000);
+    }
+
+    static bool needsX11()
+    {
+        return QGuiApplication::platformName() == QLatin1String("xcb");
+    }
+
+    // On an X server the face queues its seconds there: second by second, across the hour, the
+    // window shows what a whole paint of that second shows, and the program paints nothing.
+    void serverShowsEachSecond()
+    {
+        if (!needsX11())
+            QSKIP("needs an X server: the test command runs it once more under one");
+        XcbErrorWatch errors;
+        OffsetClock time;
+        time.startAt(QTime(9, 59, 57, 300));
+        SettingsFile settings(configPath());
+        settings.writeNumber(SettingKeys::kClockLeft, 100);
+        settings.writeNumber(SettingKeys::kClockTop, 100);
+        DesktopClock clock(time, settings);
+        PaintCounter* counter = new PaintCounter(clock.face());
+        clock.showAtStoredPosition();
+        QVERIFY(QTest::qWaitForWindowExposed(&clock));
+        QVERIFY(clock.face().isLeftToServer());
+        QTRY_VERIFY(counter->paints > 0);
+        const int paints = counter->paints;
+
+        QImage previous;
+        for (int step = 0; step < 4; ++step) {
+            QVERIFY(waitForMidSecond(time));
+            const QImage onServer = shown(clock);
+            const QDateTime second = time.now().addMSecs(-time.now().time().msec());
+            const QImage expected = paintedAt(second, {400, 100});
+            QVERIFY2(differingPixels(onServer, expected) == 0, qPrintable(second.toString()));
+            if (!previous.isNull())
+                QVERIFY2(differingPixels(onServer, previous) > 0, qPrintable(second.toString()));
+            previous = onServer;
+        }
+        QCOMPARE(time.now().time().hour(), 10); // the hour, and its new face, were passed
+        QCOMPARE(counter->paints, paints);
+        QVERIFY2(errors.errors.isEmpty(), qPrintable(errors.errors.join(u'\n')));
+    }
+
+    // A window uncovered is painted from the program's own copy of it: that copy must show the
+    // second of now, not the one painted when the clock was shown.
+    void uncoveredClockShowsTheSecondOfNow()
+    {
+        if (!needsX11())
+            QSKIP("needs an X server: the test command runs it once more under one");
+        XcbErrorWatch errors;
+        OffsetClock time;
+        time.startAt(QTime(8, 20, 10, 300));
+        SettingsFile settings(configPath());
+        settings.writeNumber(SettingKeys::kClockLeft, 100);
+        settings.writeNumber(SettingKeys::kClockTop, 100);
+        DesktopClock clock(time, settings);
+        clock.showAtStoredPosition();
+        QVERIFY(QTest::qWaitForWindowExposed(&clock));
+        QVERIFY(clock.face().isLeftToServer());
+        ExposeCounter* exposures = new ExposeCounter(*clock.windowHandle());
+        // Past the seconds whose hand the next frame would clear anyway.
+        QTRY_VERIFY_WITH_TIMEOUT(time.now().time() >= QTime(8, 20, 14), 6000);
+
+        // As a server without backing store tells a window uncovered.
+        QVERIFY(waitForMidSecond(time));
+        const QDateTime now = time.now();
+        const int before = exposures->exposures;
+        xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        xcb_clear_area(connection, 1, xcb_window_t(clock.winId()), 0, 0, 0, 0);
+        xcb_flush(connection);
+        QTRY_VERIFY(exposures->exposures > before);
+        const QImage uncovered = shown(clock);
+        QCOMPARE(time.now().time().second(), now.time().second());
+        QVERIFY(differingPixels(uncovered, paintedAt(now, {400, 100})) == 0);
+        QVERIFY2(errors.errors.isEmpty(), qPrintable(errors.errors.join(u'\n')));
+    }
+
+    // The wall clock set (or the machine woken) wakes the face: the frames queued by the old
+    // time are dropped, and the new time shows from the next second.
+    void wallClockSetShowsTheNewTime()
+    {
+        if (!needsX11())
+            QSKIP("needs an X server: the test command runs it once more under one");
+        XcbErrorWatch errors;
+        OffsetClock time;
+        time.startAt(QTime(7, 5, 20, 300));
+        SettingsFile settings(configPath());
+        settings.writeNumber(SettingKeys::kClockLeft, 100);
+        settings.writeNumber(SettingKeys::kClockTop, 100);
+        DesktopClock clock(time, settings);
+        clock.showAtStoredPosition();
+        QVERIFY(QTest::qWaitForWindowExposed(&clock));
+        QVERIFY(clock.face().isLeftToServer());
+        QVERIFY(waitForMidSecond(time));
+
+        time.offsetMs += (2 * 3600 + 17 * 60 + 29) * 1000;
+        auto* alarm = clock.face().findChild<WallClockAlarm*>(QStringLiteral("clockPlanAlarm"));
+        QVERIFY(alarm && alarm->isActive());
+        emit alarm->timeout(); // as the kernel tells it
+        for (int step = 0; step < 2; ++step) {
+            QVERIFY(waitForMidSecond(time));
+            const QImage onServer = shown(clock);
+            const QDateTime second = time.now().addMSecs(-time.now().time().msec());
+            QCOMPARE(second.time().hour(), 9);
+            QVERIFY2(differingPixels(onServer, paintedAt(second, {400, 100})) == 0, qPrintable(second.toString()));
+        }
+        clock.hide();
+        QVERIFY(!clock.face().isTicking());
+        QVERIFY2(errors.errors.isEmpty(), qPrintable(errors.errors.join(u'\n')));
     }
 
     void failedWriteWhileDraggingIsReported()

@@ -4,6 +4,7 @@
 #include "clock_dial.h"
 #include "settings_file.h"
 #include "settings_keys.h"
+#include "x11_timed_frames.h"
 
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -25,6 +26,12 @@ constexpr QSize kWindowSize(124, 124);
 // The cap's pixmap reaches this far from the centre each way: radius 4 and half the pen, on
 // whole pixels so that its edge falls on the pixels it would have drawn on the dial.
 constexpr int kCapReach = 6;
+// The next minute's frames are queued this long before it: late enough that the queue holds
+// little more than one minute, early enough that a busy moment does not make them late.
+constexpr int kPlanAheadSeconds = 2;
+// More than this between the wall clock and the server's means the wall clock was set, or the
+// machine slept: the frames waiting were timed wrong.
+constexpr qint64 kClockMovedMs = 100;
 
 void drawHand(QPainter& p, double angle, const ClockDial::Hand& hand)
 {
@@ -33,7 +40,7 @@ void drawHand(QPainter& p, double angle, const ClockDial::Hand& hand)
 }
 } // namespace
 
-ClockFace::ClockFace(const Clock& clock, QWidget* parent) : QWidget(parent), m_clock(clock)
+ClockFace::ClockFace(const Clock& clock, QWidget* parent) : QWidget(parent), m_clock(clock), m_planAlarm(this)
 {
     setObjectName(QStringLiteral("BmpClock1"));
     setFixedSize(ClockDial::kDialSize, ClockDial::kDialSize);
@@ -41,18 +48,51 @@ ClockFace::ClockFace(const Clock& clock, QWidget* parent) : QWidget(parent), m_c
     m_tick.setSingleShot(true);
     m_tick.setTimerType(Qt::PreciseTimer);
     connect(&m_tick, &QTimer::timeout, this, &ClockFace::tick);
+    m_planAlarm.setObjectName(QStringLiteral("clockPlanAlarm"));
+    connect(&m_planAlarm, &WallClockAlarm::timeout, this, &ClockFace::planAgain);
 }
+
+ClockFace::~ClockFace() = default;
 
 void ClockFace::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (QWindow* handle = window()->windowHandle())
+        handle->installEventFilter(this);
     tick();
+}
+
+bool ClockFace::eventFilter(QObject* watched, QEvent* event)
+{
+    // What the server showed never reached Qt's copy of the window, which it would now put back:
+    // that copy is brought up to the second first.
+    if (event->type() == QEvent::Expose && m_server) {
+        const QTime now = m_clock.timeOfDay();
+        m_shown = QTime(now.hour(), now.minute(), now.second());
+        repaint();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ClockFace::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     m_tick.stop();
+    m_planAlarm.stop();
+    dropQueuedFrames();
+}
+
+void ClockFace::dropQueuedFrames()
+{
+    if (m_server)
+        m_server->cancel();
+    m_queuedThroughMs = 0;
+}
+
+void ClockFace::planAgain()
+{
+    if (!planOnServer())
+        tick(); // the server refused: painted here from now on
 }
 
 void ClockFace::tick()
@@ -71,8 +111,98 @@ void ClockFace::tick()
         else
             update();
     }
+    if (planOnServer())
+        return;
     // Just past the next second boundary: one wake and one paint a second.
     m_tick.start(1000 - now.msec() + 2);
+}
+
+QList<X11TimedFrames::Sprite> ClockFace::secondHands()
+{
+    // The second hand with the cap over it, one for each second, over nothing: what a second's
+    // paint draws over the face of the minute.
+    QList<X11TimedFrames::Sprite> hands;
+    const QRect dial(0, 0, ClockDial::kDialSize, ClockDial::kDialSize);
+    const QRect cap(ClockDial::kCentre - QPoint(kCapReach, kCapReach), QSize(2 * kCapReach, 2 * kCapReach));
+    preparePixmaps(QTime(m_shown.hour(), m_shown.minute()));
+    for (int second = 0; second < 60; ++second) {
+        const QTime at(0, 0, second);
+        const QRect reach =
+            (ClockDial::handBounds(ClockDial::kCentre, ClockDial::secondAngle(at), ClockDial::kSecondHand) | cap) & dial;
+        QImage hand(reach.size(), QImage::Format_ARGB32_Premultiplied);
+        hand.fill(Qt::transparent);
+        QPainter p(&hand);
+        p.translate(-reach.topLeft());
+        drawSecond(p, at);
+        p.end();
+        hands.append({hand, reach.topLeft() + mapTo(window(), QPoint())});
+    }
+    return hands;
+}
+
+bool ClockFace::planOnServer()
+{
+    if (!m_server && !m_serverTried) {
+        m_serverTried = true;
+        QWindow* handle = window()->windowHandle();
+        if (handle && QGuiApplication::platformName().startsWith(QLatin1String("xcb")))
+            m_server = X11TimedFrames::create(*handle, secondHands());
+    }
+    if (!m_server)
+        return false;
+    // The full answer: a new time zone shows from the next minute queued.
+    const QDateTime now = m_clock.now();
+    const qint64 ahead = m_server->readServerClockAhead(now.toMSecsSinceEpoch());
+    // The frames waiting were timed by a wall clock since set, or before a suspend.
+    if (m_queuedThroughMs != 0 && std::abs(ahead - m_serverAhead) > kClockMovedMs)
+        dropQueuedFrames();
+    m_serverAhead = ahead;
+    // Moved to a scaled screen, or the server refuses a new queue: painted here from now on.
+    if (window()->devicePixelRatio() != 1.0 || (!m_server->isOpen() && !m_server->open(secondHands()))) {
+        dropQueuedFrames();
+        m_server.reset();
+        return false;
+    }
+
+    // From the second after the last one queued (or after now) to the end of the minute that
+    // holds the moment of the next plan: the rest of this minute, or all of the next one. On the
+    // wall clock's milliseconds, where a change of zone moves nothing.
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const qint64 fromMs = std::max(nowMs - nowMs % 1000 + 1000, m_queuedThroughMs + 1000);
+    const qint64 throughMs = ((nowMs + kPlanAheadSeconds * 1000) / 60000 + 1) * 60000 - 1000;
+    for (qint64 atMs = fromMs; atMs <= throughMs; atMs += 1000) {
+        const QTime time = now.addMSecs(atMs - nowMs).time();
+        const QTime minute(time.hour(), time.minute());
+        // Where the hand was the two seconds before as well: a paint of this widget's own (an
+        // exposed window) that reaches the server a moment late is made good a second later.
+        const int second = time.second();
+        QRect area = m_server->spriteRect((second + 58) % 60) | m_server->spriteRect((second + 59) % 60)
+            | m_server->spriteRect(second);
+        if (minute != m_serverMinute || m_queuedThroughMs == 0) {
+            // The other ground: this one may still serve the frames of the minute that ends.
+            m_serverGround ^= 1;
+            preparePixmaps(minute);
+            m_server->setGround(m_serverGround, ground());
+            m_serverMinute = minute;
+            area = QRect(QPoint(), m_server->size());
+        }
+        m_server->queueFrame(atMs + ahead, m_serverGround, area, second);
+        m_queuedThroughMs = atMs;
+    }
+    m_server->submit();
+    // Woken again a little before the last second queued, or at once if the wall clock is set.
+    m_planAlarm.start(throughMs - (kPlanAheadSeconds - 1) * 1000 - nowMs + 2);
+    return true;
+}
+
+QImage ClockFace::ground() const
+{
+    QImage ground(window()->size(), QImage::Format_ARGB32_Premultiplied);
+    ground.fill(Qt::transparent);
+    QPainter p(&ground);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawPixmap(mapTo(window(), QPoint()), m_minute);
+    return ground;
 }
 
 QRect ClockFace::changedRect(QTime from, QTime to)
@@ -157,16 +287,27 @@ void ClockFace::paintCap()
     p.drawEllipse(QPointF(kCapReach, kCapReach), 4, 4);
 }
 
-void ClockFace::paintEvent(QPaintEvent* event)
+void ClockFace::preparePixmaps(QTime minute)
 {
     if (m_face.isNull() || !qFuzzyCompare(m_face.devicePixelRatio(), devicePixelRatioF())) {
         paintFace();
         paintCap();
         m_minuteShown = QTime();
     }
-    const QTime minute(m_shown.hour(), m_shown.minute());
     if (minute != m_minuteShown)
         paintMinute(minute);
+}
+
+void ClockFace::drawSecond(QPainter& p, QTime time) const
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    drawHand(p, ClockDial::secondAngle(time), ClockDial::kSecondHand);
+    p.drawPixmap(ClockDial::kCentre - QPoint(kCapReach, kCapReach), m_cap);
+}
+
+void ClockFace::paintEvent(QPaintEvent* event)
+{
+    preparePixmaps(QTime(m_shown.hour(), m_shown.minute()));
 
     QPainter p(this);
     const QRect dirty = event->rect();
@@ -175,9 +316,7 @@ void ClockFace::paintEvent(QPaintEvent* event)
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawPixmap(QRectF(dirty), m_minute, QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.setRenderHint(QPainter::Antialiasing);
-    drawHand(p, ClockDial::secondAngle(m_shown), ClockDial::kSecondHand);
-    p.drawPixmap(ClockDial::kCentre - QPoint(kCapReach, kCapReach), m_cap);
+    drawSecond(p, m_shown);
 }
 
 DesktopClock::DesktopClock(const Clock& clock, SettingsFile& settings, QWidget* parent)

@@ -6,6 +6,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
+#include "wall_clock_alarm.h"
+#include "x11_timed_frames.h"
+
 class Clock;
 class SettingsFile;
 
@@ -13,25 +18,39 @@ class SettingsFile;
 // shown changes, at once and only where hands moved, and not at all while hidden. What stays
 // for a minute (the face with the hour and minute hands) is painted once into a pixmap; a
 // second's paint copies from it and draws the second hand and the centre cap over it.
+// On an X server the seconds are left to the server instead: once a minute the face of the
+// coming minute and its sixty frames are queued there, each to be shown at its second, and the
+// program sleeps meanwhile.
 class ClockFace : public QWidget
 {
     Q_OBJECT
 public:
     ClockFace(const Clock& clock, QWidget* parent = nullptr);
+    ~ClockFace() override;
 
     QTime shownTime() const { return m_shown; }
-    bool isTicking() const { return m_tick.isActive(); }
+    bool isTicking() const { return m_tick.isActive() || m_planAlarm.isActive(); }
+    // Whether the X server shows the seconds (rather than this widget painting each one).
+    bool isLeftToServer() const { return m_server != nullptr; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void tick();
+    bool planOnServer();
+    void planAgain();
+    void dropQueuedFrames();
+    QList<X11TimedFrames::Sprite> secondHands();
+    void preparePixmaps(QTime minute);
     void paintFace();
     void paintMinute(QTime minute);
     void paintCap();
+    void drawSecond(QPainter& p, QTime time) const;
+    QImage ground() const;
     static QRect changedRect(QTime from, QTime to);
 
     const Clock& m_clock;
@@ -41,6 +60,13 @@ private:
     QPixmap m_minute;    // the face with the hour and minute hands of m_minuteShown
     QTime m_minuteShown; // whole minutes
     QPixmap m_cap;       // the centre cap on a transparent ground
+    std::unique_ptr<X11TimedFrames> m_server;
+    bool m_serverTried = false;
+    WallClockAlarm m_planAlarm;  // the next minute's frames, or the wall clock set
+    qint64 m_queuedThroughMs = 0; // the last second queued on the server, 0 when none
+    QTime m_serverMinute;        // the minute whose face the server's queue ends with
+    int m_serverGround = 0;      // and which of its two grounds holds it
+    qint64 m_serverAhead = 0;    // the server's clock less the wall clock, as the queue was timed
 };
 
 // The desktop clock: a frameless window beneath ordinary windows, dragged with the left
