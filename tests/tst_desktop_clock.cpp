@@ -88,7 +88,11 @@ public:
 class XcbErrorWatch
 {
 public:
-    XcbErrorWatch() { s_previous = qInstallMessageHandler(&XcbErrorWatch::handle); }
+    XcbErrorWatch()
+    {
+        errors.clear();
+        s_previous = qInstallMessageHandler(&XcbErrorWatch::handle);
+    }
     ~XcbErrorWatch() { qInstallMessageHandler(s_previous); }
     static inline QStringList errors;
 
@@ -116,6 +120,38 @@ protected:
             ++exposures;
         return false;
     }
+};
+
+// A desktop clock shown at (100, 100) under the X server of the test, at a time of day the test
+// chooses.
+struct ServerClock
+{
+    ServerClock(const QString& configPath, QTime startAt) : settings(configPath)
+    {
+        time.startAt(startAt);
+        settings.writeNumber(SettingKeys::kClockLeft, 100);
+        settings.writeNumber(SettingKeys::kClockTop, 100);
+    }
+
+    // Whether it shows, and leaves its seconds to the server.
+    bool show()
+    {
+        clock.showAtStoredPosition();
+        return QTest::qWaitForWindowExposed(&clock) && clock.face().isLeftToServer();
+    }
+
+    XcbErrorWatch errors;
+    OffsetClock time;
+    SettingsFile settings;
+    DesktopClock clock{time, settings};
+};
+
+// One second of a ServerClock as the test saw it; differing is -1 when the moment never came.
+struct Step
+{
+    QDateTime second;
+    QImage onServer;
+    int differing = -1;
 };
 
 class TestDesktopClock : public QObject
@@ -477,6 +513,19 @@ private slots:
             2000);
     }
 
+    // Half a second into the next second: what the X server shows of the clock, and how many of
+    // its pixels differ from a whole paint of that second here.
+    Step nextStep(ServerClock& server)
+    {
+        Step step;
+        if (!waitForMidSecond(server.time))
+            return step;
+        step.onServer = shown(server.clock);
+        step.second = server.time.now().addMSecs(-server.time.now().time().msec());
+        step.differing = differingPixels(step.onServer, paintedAt(step.second, {400, 100}));
+        return step;
+    }
+
     static bool needsX11()
     {
         return QGuiApplication::platformName() == QLatin1String("xcb");
@@ -488,34 +537,23 @@ private slots:
     {
         if (!needsX11())
             QSKIP("needs an X server: the test command runs it once more under one");
-        XcbErrorWatch errors;
-        OffsetClock time;
-        time.startAt(QTime(9, 59, 57, 300));
-        SettingsFile settings(configPath());
-        settings.writeNumber(SettingKeys::kClockLeft, 100);
-        settings.writeNumber(SettingKeys::kClockTop, 100);
-        DesktopClock clock(time, settings);
-        PaintCounter* counter = new PaintCounter(clock.face());
-        clock.showAtStoredPosition();
-        QVERIFY(QTest::qWaitForWindowExposed(&clock));
-        QVERIFY(clock.face().isLeftToServer());
+        ServerClock server(configPath(), QTime(9, 59, 57, 300));
+        PaintCounter* counter = new PaintCounter(server.clock.face());
+        QVERIFY(server.show());
         QTRY_VERIFY(counter->paints > 0);
         const int paints = counter->paints;
 
         QImage previous;
-        for (int step = 0; step < 4; ++step) {
-            QVERIFY(waitForMidSecond(time));
-            const QImage onServer = shown(clock);
-            const QDateTime second = time.now().addMSecs(-time.now().time().msec());
-            const QImage expected = paintedAt(second, {400, 100});
-            QVERIFY2(differingPixels(onServer, expected) == 0, qPrintable(second.toString()));
+        for (int i = 0; i < 4; ++i) {
+            const Step step = nextStep(server);
+            QVERIFY2(step.differing == 0, qPrintable(step.second.toString()));
             if (!previous.isNull())
-                QVERIFY2(differingPixels(onServer, previous) > 0, qPrintable(second.toString()));
-            previous = onServer;
+                QVERIFY2(differingPixels(step.onServer, previous) > 0, qPrintable(step.second.toString()));
+            previous = step.onServer;
         }
-        QCOMPARE(time.now().time().hour(), 10); // the hour, and its new face, were passed
+        QCOMPARE(server.time.now().time().hour(), 10); // the hour, and its new face, were passed
         QCOMPARE(counter->paints, paints);
-        QVERIFY2(errors.errors.isEmpty(), qPrintable(errors.errors.join(u'\n')));
+        QVERIFY2(server.errors.errors.isEmpty(), qPrintable(server.errors.errors.join(u'\n')));
     }
 
     // A window uncovered is painted from the program's own copy of it: that copy must show the
@@ -524,32 +562,24 @@ private slots:
     {
         if (!needsX11())
             QSKIP("needs an X server: the test command runs it once more under one");
-        XcbErrorWatch errors;
-        OffsetClock time;
-        time.startAt(QTime(8, 20, 10, 300));
-        SettingsFile settings(configPath());
-        settings.writeNumber(SettingKeys::kClockLeft, 100);
-        settings.writeNumber(SettingKeys::kClockTop, 100);
-        DesktopClock clock(time, settings);
-        clock.showAtStoredPosition();
-        QVERIFY(QTest::qWaitForWindowExposed(&clock));
-        QVERIFY(clock.face().isLeftToServer());
-        ExposeCounter* exposures = new ExposeCounter(*clock.windowHandle());
+        ServerClock server(configPath(), QTime(8, 20, 10, 300));
+        QVERIFY(server.show());
+        ExposeCounter* exposures = new ExposeCounter(*server.clock.windowHandle());
         // Past the seconds whose hand the next frame would clear anyway.
-        QTRY_VERIFY_WITH_TIMEOUT(time.now().time() >= QTime(8, 20, 14), 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.time.now().time() >= QTime(8, 20, 14), 6000);
 
         // As a server without backing store tells a window uncovered.
-        QVERIFY(waitForMidSecond(time));
-        const QDateTime now = time.now();
+        QVERIFY(waitForMidSecond(server.time));
+        const QDateTime now = server.time.now();
         const int before = exposures->exposures;
         xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-        xcb_clear_area(connection, 1, xcb_window_t(clock.winId()), 0, 0, 0, 0);
+        xcb_clear_area(connection, 1, xcb_window_t(server.clock.winId()), 0, 0, 0, 0);
         xcb_flush(connection);
         QTRY_VERIFY(exposures->exposures > before);
-        const QImage uncovered = shown(clock);
-        QCOMPARE(time.now().time().second(), now.time().second());
+        const QImage uncovered = shown(server.clock);
+        QCOMPARE(server.time.now().time().second(), now.time().second());
         QVERIFY(differingPixels(uncovered, paintedAt(now, {400, 100})) == 0);
-        QVERIFY2(errors.errors.isEmpty(), qPrintable(errors.errors.join(u'\n')));
+        QVERIFY2(server.errors.errors.isEmpty(), qPrintable(server.errors.errors.join(u'\n')));
     }
 
     // The wall clock set (or the machine woken) wakes the face: the frames queued by the old
@@ -558,32 +588,22 @@ private slots:
     {
         if (!needsX11())
             QSKIP("needs an X server: the test command runs it once more under one");
-        XcbErrorWatch errors;
-        OffsetClock time;
-        time.startAt(QTime(7, 5, 20, 300));
-        SettingsFile settings(configPath());
-        settings.writeNumber(SettingKeys::kClockLeft, 100);
-        settings.writeNumber(SettingKeys::kClockTop, 100);
-        DesktopClock clock(time, settings);
-        clock.showAtStoredPosition();
-        QVERIFY(QTest::qWaitForWindowExposed(&clock));
-        QVERIFY(clock.face().isLeftToServer());
-        QVERIFY(waitForMidSecond(time));
+        ServerClock server(configPath(), QTime(7, 5, 20, 300));
+        QVERIFY(server.show());
+        QVERIFY(waitForMidSecond(server.time));
 
-        time.offsetMs += (2 * 3600 + 17 * 60 + 29) * 1000;
-        auto* alarm = clock.face().findChild<WallClockAlarm*>(QStringLiteral("clockPlanAlarm"));
+        server.time.offsetMs += (2 * 3600 + 17 * 60 + 29) * 1000;
+        auto* alarm = server.clock.face().findChild<WallClockAlarm*>(QStringLiteral("clockPlanAlarm"));
         QVERIFY(alarm && alarm->isActive());
         emit alarm->timeout(); // as the kernel tells it
-        for (int step = 0; step < 2; ++step) {
-            QVERIFY(waitForMidSecond(time));
-            const QImage onServer = shown(clock);
-            const QDateTime second = time.now().addMSecs(-time.now().time().msec());
-            QCOMPARE(second.time().hour(), 9);
-            QVERIFY2(differingPixels(onServer, paintedAt(second, {400, 100})) == 0, qPrintable(second.toString()));
+        for (int i = 0; i < 2; ++i) {
+            const Step step = nextStep(server);
+            QCOMPARE(step.second.time().hour(), 9);
+            QVERIFY2(step.differing == 0, qPrintable(step.second.toString()));
         }
-        clock.hide();
-        QVERIFY(!clock.face().isTicking());
-        QVERIFY2(errors.errors.isEmpty(), qPrintable(errors.errors.join(u'\n')));
+        server.clock.hide();
+        QVERIFY(!server.clock.face().isTicking());
+        QVERIFY2(server.errors.errors.isEmpty(), qPrintable(server.errors.errors.join(u'\n')));
     }
 
     void failedWriteWhileDraggingIsReported()
