@@ -210,12 +210,12 @@ void X11TimedFrames::cancel()
     m_groundPictures[0] = m_groundPictures[1] = m_scratchPicture = m_atlasPicture = 0;
 }
 
-qint64 X11TimedFrames::readServerClockAhead(qint64 wallNowMs) const
+std::optional<qint64> X11TimedFrames::readServerClockAhead(qint64 wallNowMs) const
 {
     const auto value = reply(
         xcb_sync_query_counter_reply(m_connection, xcb_sync_query_counter(m_connection, m_serverTime), nullptr));
     if (!value)
-        return 0;
+        return std::nullopt;
     return (qint64(value->counter_value.hi) << 32 | value->counter_value.lo) - wallNowMs;
 }
 

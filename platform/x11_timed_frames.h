@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QWindow;
 struct xcb_connection_t;
@@ -36,8 +37,8 @@ public:
 
     // The server's clock less the caller's wall clock, read now (one round trip): what turns the
     // caller's moments into the server's. It moves when the wall clock is set, and across a
-    // suspend, where the server's clock stands still.
-    qint64 readServerClockAhead(qint64 wallNowMs) const;
+    // suspend, where the server's clock stands still. None when the server does not answer.
+    std::optional<qint64> readServerClockAhead(qint64 wallNowMs) const;
 
     // Replaces ground 0 or 1 now: frames waiting that use it show the new one.
     void setGround(int ground, const QImage& image);

@@ -152,17 +152,19 @@ bool ClockFace::planOnServer()
         return false;
     // The full answer: a new time zone shows from the next minute queued.
     const QDateTime now = m_clock.now();
-    const qint64 ahead = m_server->readServerClockAhead(now.toMSecsSinceEpoch());
+    const std::optional<qint64> ahead = m_server->readServerClockAhead(now.toMSecsSinceEpoch());
     // The frames waiting were timed by a wall clock since set, or before a suspend.
-    if (m_queuedThroughMs != 0 && std::abs(ahead - m_serverAhead) > kClockMovedMs)
+    if (ahead && m_queuedThroughMs != 0 && std::abs(*ahead - m_serverAhead) > kClockMovedMs)
         dropQueuedFrames();
-    m_serverAhead = ahead;
-    // Moved to a scaled screen, or the server refuses a new queue: painted here from now on.
-    if (window()->devicePixelRatio() != 1.0 || (!m_server->isOpen() && !m_server->open(secondHands()))) {
+    // Moved to a scaled screen, or the server does not answer or refuses a new queue: painted
+    // here from now on.
+    if (!ahead || window()->devicePixelRatio() != 1.0
+        || (!m_server->isOpen() && !m_server->open(secondHands()))) {
         dropQueuedFrames();
         m_server.reset();
         return false;
     }
+    m_serverAhead = *ahead;
 
     // From the second after the last one queued (or after now) to the end of the minute that
     // holds the moment of the next plan: the rest of this minute, or all of the next one. On the
@@ -178,7 +180,10 @@ bool ClockFace::planOnServer()
         const int second = time.second();
         QRect area = m_server->spriteRect((second + 58) % 60) | m_server->spriteRect((second + 59) % 60)
             | m_server->spriteRect(second);
-        if (minute != m_serverMinute || m_queuedThroughMs == 0) {
+        // After a plan come late (the agent held up past its moment) the window still shows the
+        // last second queued, perhaps of another minute: painted whole, as after a cancel.
+        const bool follows = m_queuedThroughMs != 0 && atMs == m_queuedThroughMs + 1000;
+        if (minute != m_serverMinute || !follows) {
             // The other ground: this one may still serve the frames of the minute that ends.
             m_serverGround ^= 1;
             preparePixmaps(minute);
@@ -186,7 +191,7 @@ bool ClockFace::planOnServer()
             m_serverMinute = minute;
             area = QRect(QPoint(), m_server->size());
         }
-        m_server->queueFrame(atMs + ahead, m_serverGround, area, second);
+        m_server->queueFrame(atMs + m_serverAhead, m_serverGround, area, second);
         m_queuedThroughMs = atMs;
     }
     m_server->submit();
