@@ -59,7 +59,10 @@ void ClockFace::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (QWindow* handle = window()->windowHandle())
         handle->installEventFilter(this);
-    tick();
+    showSecond();
+    // On an X server the server shows the seconds from the next one on.
+    if (!planOnServer())
+        tick();
 }
 
 bool ClockFace::eventFilter(QObject* watched, QEvent* event)
@@ -67,7 +70,7 @@ bool ClockFace::eventFilter(QObject* watched, QEvent* event)
     // What the server showed never reached Qt's copy of the window, which it would now put back:
     // that copy is brought up to the second first.
     if (event->type() == QEvent::Expose && m_server) {
-        const QTime now = m_clock.timeOfDay();
+        const QTime now = timeNow();
         m_shown = QTime(now.hour(), now.minute(), now.second());
         repaint();
     }
@@ -97,10 +100,23 @@ void ClockFace::planAgain()
 
 void ClockFace::tick()
 {
+    const QTime now = showSecond();
+    // Just past the next second boundary: one wake and one paint a second.
+    m_tick.start(1000 - now.msec() + 2);
+}
+
+QTime ClockFace::timeNow() const
+{
     QTime now = m_clock.timeOfDay();
     // Once a minute the full answer, which also takes in a new time zone.
     if (!m_shown.isValid() || now.minute() != m_shown.minute())
         now = m_clock.now().time();
+    return now;
+}
+
+QTime ClockFace::showSecond()
+{
+    const QTime now = timeNow();
     const QTime second(now.hour(), now.minute(), now.second());
     if (second != m_shown) {
         const QTime was = m_shown;
@@ -111,10 +127,7 @@ void ClockFace::tick()
         else
             update();
     }
-    if (planOnServer())
-        return;
-    // Just past the next second boundary: one wake and one paint a second.
-    m_tick.start(1000 - now.msec() + 2);
+    return now;
 }
 
 QList<X11TimedFrames::Sprite> ClockFace::secondHands()
@@ -183,15 +196,15 @@ bool ClockFace::planOnServer()
         // After a plan come late (the agent held up past its moment) the window still shows the
         // last second queued, perhaps of another minute: painted whole, as after a cancel.
         const bool follows = m_queuedThroughMs != 0 && atMs == m_queuedThroughMs + 1000;
-        if (minute != m_serverMinute || !follows) {
-            // The other ground: this one may still serve the frames of the minute that ends.
-            m_serverGround ^= 1;
+        // Minutes take turns at the two grounds: the one of the minute that ends may still serve
+        // its last frames while the next one is sent.
+        const int groundOfMinute = (time.hour() * 60 + time.minute()) % 2;
+        if (second == 0 || !follows) {
             preparePixmaps(minute);
-            m_server->setGround(m_serverGround, ground());
-            m_serverMinute = minute;
+            m_server->setGround(groundOfMinute, ground());
             area = QRect(QPoint(), m_server->size());
         }
-        m_server->queueFrame(atMs + m_serverAhead, m_serverGround, area, second);
+        m_server->queueFrame(atMs + m_serverAhead, groundOfMinute, area, second);
         m_queuedThroughMs = atMs;
     }
     m_server->submit();

@@ -41,6 +41,8 @@ protected:
 
 private:
     void tick();
+    QTime timeNow() const;
+    QTime showSecond();
     bool planOnServer();
     void planAgain();
     void dropQueuedFrames();
@@ -64,8 +66,6 @@ private:
     bool m_serverTried = false;
     WallClockAlarm m_planAlarm;  // the next minute's frames, or the wall clock set
     qint64 m_queuedThroughMs = 0; // the last second queued on the server, 0 when none
-    QTime m_serverMinute;        // the minute whose face the server's queue ends with
-    int m_serverGround = 0;      // and which of its two grounds holds it
     qint64 m_serverAhead = 0;    // the server's clock less the wall clock, as the queue was timed
 };
 
