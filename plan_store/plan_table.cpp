@@ -2,6 +2,7 @@
 
 #include "time_texts.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <QAtomicInt>
@@ -100,19 +101,39 @@ void PlanTable::open()
     m_seenDataVersion = dataVersion();
 }
 
+namespace {
+// A date as TimeTexts::parseDate reads it: without the ASCII white space around it (tab, line
+// feed, vertical tab, form feed, carriage return, space). The same text in the index and the
+// query, or SQLite does not use the index.
+const QString kTrimmedDate = QStringLiteral(R"(trim("日期", char(9, 10, 11, 12, 13, 32)))");
+} // namespace
+
 void PlanTable::addDayIndexes() const
 {
     // What forEachTimingOn asks for, found through indexes rather than a pass over the table.
     // Made once in a table that lacks them; a table that cannot be written only reads slower.
-    static const char* const statements[] = {
-        R"(CREATE INDEX IF NOT EXISTS myproject_period_weekday ON myproject ("备注", "星期"))",
-        R"(CREATE INDEX IF NOT EXISTS myproject_period_date ON myproject ("备注", "日期"))",
-        R"(CREATE INDEX IF NOT EXISTS myproject_date ON myproject (trim("日期")))",
+    const QString statements[] = {
+        QStringLiteral(R"(CREATE INDEX IF NOT EXISTS myproject_period_weekday ON myproject ("备注", "星期"))"),
+        QStringLiteral(R"(CREATE INDEX IF NOT EXISTS myproject_period_date ON myproject ("备注", "日期"))"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS myproject_date_trimmed ON myproject (%1)").arg(kTrimmedDate),
+        // Made by an earlier version, which trimmed spaces only.
+        QStringLiteral("DROP INDEX IF EXISTS myproject_date"),
     };
-    for (const char* statement : statements) {
+    const auto schemaVersion = [this] {
+        QSqlQuery query = exec(QStringLiteral("PRAGMA schema_version"));
+        return query.next() ? query.value(0).toLongLong() : -1;
+    };
+    const qint64 before = schemaVersion();
+    for (const QString& statement : statements) {
         QSqlQuery query(database());
-        if (!query.exec(QString::fromUtf8(statement)))
+        if (!query.exec(statement))
             return;
+    }
+    // Sorting a large table for a new index leaves megabytes in SQLite's caches and in the heap,
+    // which an agent that waits for months would keep: give them back.
+    if (schemaVersion() != before) {
+        releaseCache();
+        malloc_trim(0);
     }
 }
 
@@ -269,8 +290,8 @@ void PlanTable::forEachTimingOn(const QList<QDate>& days, bool withWorkdayRows,
     // Each term is one index search; a constant term would make SQLite read the whole table.
     QString sql = QStringLiteral(R"(SELECT "ID", "类型", "星期", "日期", "时间", "备注" FROM myproject WHERE )"
                                  R"("备注" = ? OR ("备注" = ? AND "星期" IN (%1)) OR ("备注" = ? AND "日期" IN (%2)) )"
-                                 R"(OR (trim("日期") IN (%3) AND ("类型" = ? OR "备注" = ?)))")
-                      .arg(placeholders(weekdays), placeholders(monthDays), placeholders(dates));
+                                 R"(OR (%4 IN (%3) AND ("类型" = ? OR "备注" = ?)))")
+                      .arg(placeholders(weekdays), placeholders(monthDays), placeholders(dates), kTrimmedDate);
     QVariantList values = QVariantList{kDaily, kWeekly} + weekdays + QVariantList{kMonthly} + monthDays + dates +
                           QVariantList{kCountdown, kOnce};
     if (withWorkdayRows) {

@@ -319,6 +319,11 @@ private slots:
         QTest::newRow("work day, a Saturday") << makeRecord(kShutdown, kWorkday, "8:00:00") << QDate(2026, 10, 17) << false;
         QTest::newRow("one-off today") << makeRecord(kReminder, kOnce, "8:00:00", "2026-10-8") << thursday << true;
         QTest::newRow("one-off today, from Windows") << makeRecord(kReminder, kOnce, "8:00:00", "2026/10/08") << thursday << true;
+        // Whatever the date's text is wrapped in, the rule reads it: the pick must too.
+        QTest::newRow("one-off today, spaces around") << makeRecord(kReminder, kOnce, "8:00:00", " 2026-10-8 ") << thursday << true;
+        QTest::newRow("one-off today, a tab before") << makeRecord(kReminder, kOnce, "8:00:00", "\t2026-10-8") << thursday << true;
+        QTest::newRow("one-off today, CR LF after") << makeRecord(kReminder, kOnce, "8:00:00", "2026-10-8\r\n") << thursday << true;
+        QTest::newRow("countdown today, a form feed and a vertical tab") << makeRecord(kCountdown, kNone, "8:00:00", "\f2026-10-08\v") << thursday << true;
         QTest::newRow("one-off yesterday") << makeRecord(kReminder, kOnce, "8:00:00", "2026-10-7") << thursday << false;
         QTest::newRow("one-off tomorrow") << makeRecord(kReminder, kOnce, "8:00:00", "2026-10-9") << thursday << false;
         QTest::newRow("countdown today") << makeRecord(kCountdown, kNone, "8:00:00", "2026-10-8") << thursday << true;
