@@ -239,6 +239,73 @@ private slots:
         QVERIFY(m_actions->calls.isEmpty());
     }
 
+    // Nothing that rang, or that the agent was awake for, is listed: not after the clock went
+    // back and then forward past the catch-up, not after a start with a clock behind the
+    // stored moment (a flat CMOS battery) corrected later, not at the ordinary hourly wake-up.
+    void nothingExaminedIsListed_data()
+    {
+        QTest::addColumn<QList<QDateTime>>("ticks");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QStringList>("fired");
+        // Rows: "late" daily at 8:57, "after" daily at 9:10; the agent starts at 8:50.
+        QTest::newRow("set back, then forward")
+            << QList<QDateTime>{at(2026, 12, 14, 8, 57), at(2026, 12, 14, 8, 40), at(2026, 12, 14, 9, 30)}
+            << QStringList{"after"} << QStringList{"late"};
+        QTest::newRow("set back a day, then forward")
+            << QList<QDateTime>{at(2026, 12, 14, 8, 57), at(2026, 12, 13, 9, 0), at(2026, 12, 14, 9, 30)}
+            << QStringList{"after"} << QStringList{"late"};
+        QTest::newRow("woken on time, an hour apart")
+            << QList<QDateTime>{at(2026, 12, 14, 8, 57), at(2026, 12, 14, 9, 10), at(2026, 12, 14, 10, 10),
+                                at(2026, 12, 14, 11, 10)}
+            << QStringList{} << QStringList{"late", "after"};
+    }
+
+    void nothingExaminedIsListed()
+    {
+        QFETCH(QList<QDateTime>, ticks);
+        QFETCH(QStringList, listed);
+        QFETCH(QStringList, fired);
+        m_table->append(makeRecord(kReminder, kDaily, "8:57:00", kNone, kNone, "/a.mp3", "late"));
+        m_table->append(makeRecord(kReminder, kDaily, "9:10:00", kNone, kNone, "/a.mp3", "after"));
+        m_clock->set(at(2026, 12, 14, 8, 50));
+        startAgent();
+        QSignalSpy missed(m_watch.get(), &MissedPlanWatch::missed);
+        QSignalSpy seconds(m_scheduler.get(), &PlanScheduler::secondsMissed);
+        for (const QDateTime& moment : ticks) {
+            m_clock->set(moment);
+            m_scheduler->tick();
+        }
+        QStringList found;
+        for (const QList<QVariant>& signal : missed)
+            found += summary(signal.first().value<QList<MissedPlan>>());
+        QCOMPARE(found, listed);
+        QCOMPARE(firedNames(), fired);
+        if (listed.isEmpty())
+            QVERIFY(seconds.isEmpty()); // nothing looked up
+    }
+
+    void startWithAClockBehindKeepsTheMark()
+    {
+        addRows(rowsOfEveryKind());
+        m_clock->set(at(2026, 12, 14, 9, 0));
+        startAgent();
+        endAgent();
+        const QDateTime stored = ExaminedMark(m_dir->path()).read().value_or(QDateTime());
+
+        m_clock->set(at(2026, 11, 20, 10, 0));
+        startAgent();
+        QSignalSpy missed(m_watch.get(), &MissedPlanWatch::missed);
+        QCoreApplication::processEvents();
+        m_watch->save();
+        QCOMPARE(ExaminedMark(m_dir->path()).read().value_or(QDateTime()), stored);
+
+        // Set right by NTP: only the minutes since the stored moment count.
+        m_clock->set(at(2026, 12, 14, 9, 10));
+        m_scheduler->tick();
+        QVERIFY(missed.isEmpty());
+        QVERIFY(m_actions->calls.isEmpty());
+    }
+
     // Seen, the one-off rows go: they can never fire. Recurring rows stay, and so does a one-off
     // row the user changed while the list was open.
     void seenOneOffRowsAreDeleted()

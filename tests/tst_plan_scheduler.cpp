@@ -509,6 +509,11 @@ private slots:
         tickAt(at(kMonday, 8, 0, 2, 900)); // an early tick in the same second
         tickAt(at(kMonday, 8, 0, 3));
         QCOMPARE(firedTexts(), (QStringList{"0", "1", "2", "3"}));
+        // The rows caught up say when they were due; the one in its own second does not.
+        QList<std::optional<QTime>> lateFrom;
+        for (const auto& call : m_actions->calls)
+            lateFrom << call.lateFrom;
+        QCOMPARE(lateFrom, (QList<std::optional<QTime>>{QTime(8, 0, 0), QTime(8, 0, 1), std::nullopt, std::nullopt}));
     }
 
     void longGapIsNotCaughtUp_data()
@@ -779,6 +784,43 @@ private slots:
         QCOMPARE(firedTexts(), QStringList{"失败的那一秒"});
         tickAt(at(kMonday, 8, 0, 4));
         QCOMPARE(firedTexts().size(), 1);
+    }
+
+    // config.ini that cannot be read (here a folder in its place) while the work days are
+    // needed: at midnight, when the seconds worth waking for are found again, and between one
+    // row's firing and the next row's. The alarm stays armed, and each row fires once it can
+    // be read again.
+    void unreadableSettingsStopNothingAndLoseNoRow()
+    {
+        const QString settingsPath = m_settings->path();
+        const auto breakSettings = [&] { QVERIFY(QDir().mkdir(settingsPath)); };
+        const auto mendSettings = [&] { QVERIFY(QDir().rmdir(settingsPath)); };
+        add(makeRecord(kLaunch, kWorkday, "8:00:00", kNone, kNone, "/first"));
+        add(makeRecord(kLaunch, kWorkday, "8:00:00", kNone, kNone, "/second"));
+        QStringList reports;
+        connect(m_scheduler.get(), &PlanScheduler::scanFailed, this, [&](const QString& m) { reports << m; });
+        m_clock->set(at(kMonday.addDays(-1), 23, 59, 59));
+        m_scheduler->armPlanTimers();
+
+        breakSettings();
+        tickAt(at(kMonday, 0, 0, 0));
+        QVERIFY(m_scheduler->nextWake().isValid());
+        QVERIFY(m_scheduler->nextWake() > m_clock->now());
+        mendSettings();
+
+        m_actions->during = [&](const RecordingActions::Call& call) {
+            if (call.first == QLatin1String("/first"))
+                breakSettings();
+        };
+        tickAt(at(kMonday, 8, 0, 0));
+        QCOMPARE(firedTexts(), QStringList{"/first"});
+        QCOMPARE(reports.size(), 1);
+        QVERIFY(m_scheduler->nextWake().isValid());
+        mendSettings();
+        tickAt(at(kMonday, 8, 0, 1));
+        QCOMPARE(firedTexts(), (QStringList{"/first", "/second"}));
+        tickAt(at(kMonday, 8, 0, 2));
+        QCOMPARE(firedTexts().size(), 2);
     }
 
     // With the real timer and a real modal dialog: the launch failure box or the shutdown

@@ -27,8 +27,12 @@ void MissedPlanWatch::start()
 
 void MissedPlanWatch::save()
 {
+    const QDateTime through = m_scheduler.examinedThrough();
+    if (through == m_written)
+        return;
     // A data folder that cannot be written was reported at start; the plans run on.
-    m_mark.write(m_scheduler.examinedThrough());
+    if (m_mark.write(through))
+        m_written = through;
 }
 
 void MissedPlanWatch::secondsMissed(const QDateTime& after, const QDateTime& through)

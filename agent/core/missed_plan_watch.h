@@ -43,5 +43,7 @@ private:
     PlanTable& m_table;
     PlanScheduler& m_scheduler;
     ExaminedMark m_mark;
+    // What the file holds: written again only when the moment moved on.
+    QDateTime m_written;
     QTimer m_saveTimer;
 };

@@ -111,6 +111,8 @@ void PlanScheduler::armPlanTimers()
 void PlanScheduler::armPlanTimersFrom(const QDateTime& examinedThrough)
 {
     m_resumeAfter = wallSecond(examinedThrough);
+    // An earlier run examined up to there, even when this start's clock is behind it.
+    m_highWater = std::max(m_highWater, *m_resumeAfter);
     armPlanTimers();
     m_resumeAfter.reset();
     // The seconds since then are examined as soon as the event loop runs: those the catch-up
@@ -123,17 +125,23 @@ void PlanScheduler::armPlanTimersFrom(const QDateTime& examinedThrough)
 
 QDateTime PlanScheduler::examinedThrough() const
 {
-    const QDateTime now = m_clock.now();
+    const auto local = [](qint64 second) {
+        const QDateTime wall = wallMoment(second);
+        return QDateTime(wall.date(), wall.time());
+    };
+    // Never behind a moment told before: not when the clock was set back, nor when this start's
+    // clock is behind the moment an earlier run examined up to.
     if (!anyArmed() || !m_nextWake.isValid())
-        return now;
-    const QDateTime last = wallMoment(m_lastExamined);
-    const QDateTime lastLocal(last.date(), last.time());
+        return std::max(m_clock.now(), local(std::max(m_lastExamined, m_highWater)));
     if (m_catchUpQueued)
-        return lastLocal;
-    // Every second between the last examined and the planned wake-up holds no row.
-    if (now < m_nextWake)
-        return std::max(lastLocal, now);
-    return std::max(lastLocal, m_nextWake.addMSecs(-kAfterBoundaryMs).addSecs(-1));
+        return local(std::max(m_lastExamined, m_highWater));
+    return local(std::max(examinedOrQuietThrough(nowSecond()), m_highWater));
+}
+
+qint64 PlanScheduler::examinedOrQuietThrough(qint64 now) const
+{
+    // The seconds the last plan sleeps through hold no row; those after `now` are yet to come.
+    return std::max(m_lastExamined, std::min(m_quietThrough, now));
 }
 
 void PlanScheduler::armKinds(const QSet<QString>& present)
@@ -159,15 +167,15 @@ void PlanScheduler::refreshTimesInUse()
     // changes (the scheduler wakes at midnight for that), so a clock set back finds them too.
     const QDate today = m_clock.now().date();
     const QDate yesterday = today.addDays(-1);
-    const WorkdayTest workday = workdayTest();
-    const bool workToday = workday(today);
-    const bool workYesterday = workday(yesterday);
-    const auto knownWorkday = [&](QDate day) { return day == today ? workToday : workYesterday; };
     DaySeconds inUseToday;
     DaySeconds inUseYesterday;
     // The rows read ahead may have changed as well.
     m_lookAheadStale = true;
     try {
+        const WorkdayTest workday = workdayTest();
+        const bool workToday = workday(today);
+        const bool workYesterday = workday(yesterday);
+        const auto knownWorkday = [&](QDate day) { return day == today ? workToday : workYesterday; };
         m_table.forEachTimingOn({today, yesterday}, workToday || workYesterday, [&](const PlanRecord& row) {
             const std::optional<QTime> time = TimeTexts::parseTime(row.time);
             if (!time)
@@ -180,7 +188,8 @@ void PlanScheduler::refreshTimesInUse()
         });
         m_timesInUseDay = today;
     } catch (const std::exception&) {
-        // Unreadable for now: every second is worth a scan, and the scans report the failure.
+        // The table or config.ini unreadable for now: every second is worth a scan, and the
+        // scans report the failure and try again.
         m_timesInUseDay = {};
     }
     m_timesInUse = inUseToday;
@@ -219,6 +228,10 @@ void PlanScheduler::scheduleNextTick(LookAhead lookAhead)
         while (next < latest && !timeInUse(next))
             ++next;
     }
+    // The seconds slept through count as examined, but only joined to those examined: a plan made
+    // while a wake-up is overdue (a suspend, the clock set forward) leaves the gap unexamined.
+    if (std::max(m_lastExamined, m_quietThrough) >= now)
+        m_quietThrough = next - 1;
     qint64 wake = next;
     if (lookAhead == LookAhead::Yes && m_lastFailure.isEmpty()) {
         if (m_lookedAhead != next || m_lookAheadStale) {
@@ -261,6 +274,8 @@ void PlanScheduler::tick()
         return;
     m_catchUpQueued = false;
     const qint64 now = nowSecond();
+    // A wake-up on time, or early: what the plan slept through was examined.
+    m_lastExamined = examinedOrQuietThrough(now);
     // Which one-off rows can still fall due depends on the date.
     if (wallMoment(now).date() != m_timesInUseDay)
         refreshTimesInUse();
@@ -274,8 +289,11 @@ void PlanScheduler::tick()
     // then stops, since the inner one has already examined every second up to its own now.
     const quint64 generation = ++m_tickGeneration;
     if (now < m_lastExamined) {
-        // Set back: start again from the new time. What fired there before is remembered.
+        // Set back: start again from the new time. What fired there before is remembered, and
+        // nothing up to the latest second examined is ever reported missed.
+        m_highWater = std::max(m_highWater, m_lastExamined);
         m_lastExamined = now - 1;
+        m_quietThrough = m_lastExamined;
         for (auto& armedAfter : m_armedAfter) {
             if (armedAfter && *armedAfter > m_lastExamined)
                 armedAfter = m_lastExamined;
@@ -283,10 +301,13 @@ void PlanScheduler::tick()
     }
     const qint64 catchUpAfter = now - kMaxCatchUpSeconds;
     if (m_lastExamined < catchUpAfter && anyArmed()) {
-        const QDateTime after = wallMoment(m_lastExamined);
-        const QDateTime through = wallMoment(catchUpAfter);
+        const qint64 missedAfter = std::max(m_lastExamined, m_highWater);
         m_lastExamined = catchUpAfter;
-        emit secondsMissed(QDateTime(after.date(), after.time()), QDateTime(through.date(), through.time()));
+        if (missedAfter < catchUpAfter) {
+            const QDateTime after = wallMoment(missedAfter);
+            const QDateTime through = wallMoment(catchUpAfter);
+            emit secondsMissed(QDateTime(after.date(), after.time()), QDateTime(through.date(), through.time()));
+        }
     }
     m_lastExamined = std::max(m_lastExamined, catchUpAfter);
     if (generation != m_tickGeneration)
@@ -434,26 +455,31 @@ void PlanScheduler::fireDue(const DueRow& due)
     std::optional<PlanRecord> row;
     try {
         row = m_table.find(due.rowId);
-    } catch (const PlanTableError&) {
-        // Not carried out yet: it is the first to be tried again.
+        if (!row || row->kind != planKindText(due.kind) || !isDue(*row, wallMoment(due.second), workdayTest()))
+            return;
+    } catch (const std::exception&) {
+        // The table or config.ini could not be read: not carried out yet, so it is the first to
+        // be tried again.
         m_due.push_front(due);
         throw;
     }
-    if (!row || row->kind != planKindText(due.kind) || !isDue(*row, wallMoment(due.second), workdayTest()))
-        return;
-    fire(due.kind, *row);
+    fire(due, *row);
 }
 
-void PlanScheduler::fire(PlanKind kind, const PlanRecord& row)
+void PlanScheduler::fire(const DueRow& due, const PlanRecord& row)
 {
     m_firedInTick = true;
     const bool oneOff = isOneOff(row);
+    const PlanKind kind = due.kind;
+    // Caught up after its second: the window says when it was due.
+    const std::optional<QTime> lateFrom =
+        nowSecond() > due.second ? std::optional(wallMoment(due.second).time()) : std::nullopt;
     switch (kind) {
     case PlanKind::Reminder:
-        m_actions.showReminder(row.path, row.content, kReminderCaption);
+        m_actions.showReminder(row.path, row.content, kReminderCaption, lateFrom);
         break;
     case PlanKind::Countdown:
-        m_actions.showReminder(row.path, row.content, kCountdownCaption);
+        m_actions.showReminder(row.path, row.content, kCountdownCaption, lateFrom);
         break;
     case PlanKind::Launch:
         m_actions.openFile(row.path);

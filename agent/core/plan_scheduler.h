@@ -112,7 +112,7 @@ private:
         qint64 rowId;
     };
     void fireDue(const DueRow& due);
-    void fire(PlanKind kind, const PlanRecord& row);
+    void fire(const DueRow& due, const PlanRecord& row);
     void noteFailure(const QString& failure);
     // False when the row already fired for that local second.
     bool markFired(qint64 second, qint64 rowId);
@@ -122,6 +122,7 @@ private:
     bool soundsAt(qint64 second);
     bool anyArmed() const;
     qint64 nowSecond() const;
+    qint64 examinedOrQuietThrough(qint64 now) const;
 
     PlanTable& m_table;
     const SettingsFile& m_settings;
@@ -144,6 +145,12 @@ private:
     // The date the seconds in use were found on; invalid when the table could not be read.
     QDate m_timesInUseDay;
     qint64 m_lastExamined = 0;
+    // The wall second through which the current plan sleeps over seconds that hold no row,
+    // joined to those examined.
+    qint64 m_quietThrough = 0;
+    // The latest second ever examined, here or by an earlier run: whatever the clock does
+    // afterwards, nothing up to it is reported missed.
+    qint64 m_highWater = 0;
     std::optional<qint64> m_secondInScan;
     quint64 m_tickGeneration = 0;
     QString m_lastFailure;
