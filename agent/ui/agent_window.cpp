@@ -38,7 +38,7 @@ AgentWindow::AgentWindow(const QString& programFolder, const Clock& clock, QWidg
 AgentWindow::AgentWindow(const QString& programFolder, const QString& dataFolder,
                          const Clock& clock, QWidget* parent)
     : QWidget(parent), m_programFolder(programFolder), m_dataFolder(dataFolder), m_clock(clock),
-      m_messageBox(this), m_settings(QDir(dataFolder).filePath(DataLocation::kSettingsFileName), programFolder),
+      m_settings(QDir(dataFolder).filePath(DataLocation::kSettingsFileName), programFolder),
       m_updateCheck(m_settings, clock, programFolder, dataFolder)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -108,6 +108,9 @@ bool AgentWindow::start(PlanActions& actions)
         connect(sleep, &SleepWatch::resumed, m_scheduler.get(), &PlanScheduler::tick);
         m_tableFile = new WatchedFile(m_table->filePath(), this);
         connect(m_tableFile, &WatchedFile::changed, this, &AgentWindow::tableChangedOutside);
+        // The work days may be changed by hand, or their notice lost.
+        m_settingsFile = new WatchedFile(m_settings.path(), this);
+        connect(m_settingsFile, &WatchedFile::changed, m_scheduler.get(), &PlanScheduler::replan);
         m_zoneFile = new WatchedFile(kLocalZoneFile, this);
         connect(m_zoneFile, &WatchedFile::changed, this, &AgentWindow::timeZoneChanged);
     } catch (const PlanTableError&) {
@@ -304,20 +307,16 @@ void AgentWindow::react(Notice notice)
         m_scheduler->replan();
         return;
     case Notice::NewReminder:
-        m_table->reopen();
-        m_scheduler->arm(PlanKind::Reminder);
+        planNewRow(PlanKind::Reminder);
         return;
     case Notice::NewLaunch:
-        m_table->reopen();
-        m_scheduler->arm(PlanKind::Launch);
+        planNewRow(PlanKind::Launch);
         return;
     case Notice::NewShutdown:
-        m_table->reopen();
-        m_scheduler->arm(PlanKind::Shutdown);
+        planNewRow(PlanKind::Shutdown);
         return;
     case Notice::NewCountdown:
-        m_table->reopen();
-        m_scheduler->arm(PlanKind::Countdown);
+        planNewRow(PlanKind::Countdown);
         return;
     case Notice::Refresh:
         m_table->reopen();
@@ -326,6 +325,19 @@ void AgentWindow::react(Notice notice)
     case Notice::HotKeysAnswered:
         return; // its own
     }
+}
+
+void AgentWindow::planNewRow(PlanKind kind)
+{
+    // The notice names one kind, but the change it comes with may hold rows of others (another
+    // program wrote them in the same transaction, or their notice was lost). Opening the table
+    // again takes that change as seen, so the file's watch would not report it: every kind is
+    // planned again here.
+    const bool changed = m_table->changedElsewhere();
+    m_table->reopen();
+    if (changed)
+        m_scheduler->armPlanTimers();
+    m_scheduler->arm(kind);
 }
 
 void AgentWindow::remindLater(int minutes, const QString& musicPath, const QString& text)

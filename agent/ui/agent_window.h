@@ -4,6 +4,7 @@
 #include "desktop_clock.h"
 #include "global_hot_keys.h"
 #include "notices.h"
+#include "plan_record.h"
 #include "settings_file.h"
 #include "tray_menu.h"
 #include "update_check.h"
@@ -105,6 +106,8 @@ private:
     void applyAnnouncement();
     void registerHotKeys();
     void react(Notice notice);
+    // A notice of a new row of that kind.
+    void planNewRow(PlanKind kind);
     // Someone changed data.tdb without a notice (a notice lost, sqlite3, a restored backup).
     void tableChangedOutside();
     // The system's time zone changed: every moment planned in local time is planned again.
@@ -131,6 +134,7 @@ private:
     std::unique_ptr<MissedPlansWindow> m_missedWindow;
     NoticeListener* m_notices = nullptr;
     WatchedFile* m_tableFile = nullptr;
+    WatchedFile* m_settingsFile = nullptr;
     WatchedFile* m_zoneFile = nullptr;
     TimeAnnouncer* m_announcer = nullptr;
     TrayMenu m_tray;
