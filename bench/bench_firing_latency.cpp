@@ -49,7 +49,8 @@ class LatencyActions final : public PlanActions
     }
     QStringList unknown;
 
-    void showReminder(const QString&, const QString& text, const std::optional<QString>&) override
+    void showReminder(const QString&, const QString& text, const std::optional<QString>&,
+                      const std::optional<QTime>&) override
     {
         const qint64 now = m_clock.now().toMSecsSinceEpoch();
         const auto row = m_planned.find(text);

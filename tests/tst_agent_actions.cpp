@@ -1,5 +1,6 @@
 #include "agent_actions.h"
 #include "audio_channel.h"
+#include "open_message_box.h"
 #include "reminder_window.h"
 #include "settings_file.h"
 #include "test_support.h"
@@ -102,7 +103,7 @@ private slots:
         connect(&closer, &QTimer::timeout, this, [&] {
             if (m_powerOff.requests == 0)
                 return;
-            if (QWidget* question = QApplication::activeModalWidget()) {
+            if (QWidget* question = openMessageBox()) {
                 questionWasOpen = true;
                 m_actions->messageBox().setNextAnswer(QMessageBox::Ok); // a report, if any
                 question->close();

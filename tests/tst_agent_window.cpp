@@ -1,6 +1,7 @@
 #include "agent_icon.h"
 #include "agent_service.h"
 #include "agent_window.h"
+#include "open_message_box.h"
 #include "plan_scheduler.h"
 #include "plan_table.h"
 #include "reminder_window.h"
@@ -10,6 +11,8 @@
 #include "balloon.h"
 #include "time_announcer.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -18,6 +21,7 @@
 #include <QTest>
 
 #include <QCloseEvent>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <algorithm>
@@ -60,6 +64,37 @@ private slots:
         QVERIFY(!window.start(m_actions));
         QCOMPARE(window.messageBox().shownTexts(), QStringList{QStringLiteral("无法打开数据库！")});
         QVERIFY(!QFile::exists(tablePath()));
+    }
+
+    // A box of the agent is open (the first start's word on the missing tray, a launch error,
+    // 退出's question) when a reminder rings: the reminder still takes its keys and clicks,
+    // and neither window hides the other. The box's caller gets its answer as before.
+    void reminderRingsFreelyBeneathAnOpenBox()
+    {
+        SettingsFile settings(m_dir.filePath(QStringLiteral("config.ini")));
+        FakeSoundPlayer music;
+        ReminderWindow reminder(music, settings, [] { return 0; }, QString());
+        AgentMessageBox boxes;
+        bool noneModal = false;
+        bool closedByKey = false;
+        QRect boxFrame;
+        QTimer::singleShot(0, this, [&] {
+            reminder.showReminder(QStringLiteral("/a.mp3"), QStringLiteral("提醒"), std::nullopt);
+            noneModal = !QApplication::activeModalWidget();
+            QMessageBox* box = openMessageBox();
+            QVERIFY(box);
+            boxFrame = box->frameGeometry();
+            if (QTest::qWaitFor([&] { return reminder.isActiveWindow(); })) {
+                QTest::keyClick(&reminder, Qt::Key_C, Qt::AltModifier);
+                closedByKey = QTest::qWaitFor([&] { return !reminder.isVisible(); });
+            }
+            box->button(QMessageBox::Ok)->click();
+        });
+        QCOMPARE(boxes.askWarning(QStringLiteral("此桌面没有显示托盘图标的地方"), QMessageBox::Ok | QMessageBox::Cancel),
+                 QMessageBox::Ok);
+        QVERIFY(noneModal);
+        QVERIFY(closedByKey);
+        QVERIFY2(!boxFrame.intersects(reminder.frameGeometry()), "the reminder window covers the box");
     }
 
     // Portable: one folder. Installed: config.ini and data.tdb in the user's data folder, the
@@ -147,10 +182,13 @@ private slots:
         QTest::addColumn<Notice>("notice");
         QTest::addColumn<QList<PlanKind>>("armed");
         QTest::addColumn<bool>("readsSettings");
-        QTest::newRow("新建响铃") << Notice::NewReminder << QList<PlanKind>{PlanKind::Reminder} << false;
-        QTest::newRow("新建打开") << Notice::NewLaunch << QList<PlanKind>{PlanKind::Launch} << false;
-        QTest::newRow("新建关机") << Notice::NewShutdown << QList<PlanKind>{PlanKind::Shutdown} << false;
-        QTest::newRow("新建倒计时") << Notice::NewCountdown << QList<PlanKind>{PlanKind::Countdown} << false;
+        // A launch and a countdown row come with each notice: whatever kind it names, the
+        // change it comes with is planned whole.
+        const QList<PlanKind> written{PlanKind::Launch, PlanKind::Countdown};
+        QTest::newRow("新建响铃") << Notice::NewReminder << written + QList<PlanKind>{PlanKind::Reminder} << false;
+        QTest::newRow("新建打开") << Notice::NewLaunch << written << false;
+        QTest::newRow("新建关机") << Notice::NewShutdown << written + QList<PlanKind>{PlanKind::Shutdown} << false;
+        QTest::newRow("新建倒计时") << Notice::NewCountdown << written << false;
         // 刷新 arms every kind present in the table: here a launch and a countdown row.
         QTest::newRow("刷新") << Notice::Refresh << QList<PlanKind>{PlanKind::Launch, PlanKind::Countdown}
                             << false;
@@ -240,6 +278,55 @@ private slots:
         }
         QTRY_VERIFY(window.scheduler()->isArmed(PlanKind::Launch));
         QCOMPARE(window.scheduler()->nextWake(), QDateTime(QDate(2026, 12, 14), QTime(8, 0, 0, 3)));
+    }
+
+    // Another program writes a reminder and a launch row in one transaction and sends only
+    // 新建响铃: both are planned, the launch row at its own second.
+    void rowsOfTwoKindsWithOneKindsNoticeAreBothPlanned()
+    {
+        createPlanTableFile(tablePath());
+        m_clock.set(QDateTime(QDate(2026, 12, 14), QTime(8, 30)));
+        AgentWindow window(m_dir.path(), m_clock);
+        window.messageBox().keepShownTexts();
+        QVERIFY(window.start(m_actions));
+        NoticeListener listener;
+        QSignalSpy heard(&listener, &NoticeListener::noticeReceived);
+
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"),
+                     {tablePath(), QStringLiteral("BEGIN; "
+                                                  "INSERT INTO myproject (类型, 星期, 日期, 时间, 路径, 内容, 备注) "
+                                                  "VALUES ('提醒', '无', '无', '9:30:00', '/a.mp3', '该起床了', '每天'); "
+                                                  "INSERT INTO myproject (类型, 星期, 日期, 时间, 路径, 内容, 备注) "
+                                                  "VALUES ('程序', '无', '无', '9:00:00', '/bin/true', '', '每天'); "
+                                                  "COMMIT;")});
+        QVERIFY(sqlite.waitForFinished());
+        QCOMPARE(sqlite.exitCode(), 0);
+        broadcastNotice(Notice::NewReminder);
+        QTRY_COMPARE(heard.count(), 1);
+        QTRY_VERIFY(window.scheduler()->isArmed(PlanKind::Launch));
+        QVERIFY(window.scheduler()->isArmed(PlanKind::Reminder));
+        QCOMPARE(window.scheduler()->nextWake(), QDateTime(QDate(2026, 12, 14), QTime(9, 0, 0, 3)));
+    }
+
+    // The work-day boxes in config.ini, changed by hand or with their notice lost: the work-day
+    // rows are planned by them all the same, from an absent file too.
+    void workdaysChangedWithoutANoticeArePlanned()
+    {
+        createPlanTableFile(tablePath());
+        PlanTable(tablePath()).append(makeRecord(kLaunch, kWorkday, "9:00:00", kNone, kNone, "/bin/true"));
+        m_clock.set(QDateTime(QDate(2026, 12, 14), QTime(8, 30))); // a Monday
+        AgentWindow window(m_dir.path(), m_clock);
+        window.messageBox().keepShownTexts();
+        QVERIFY(window.start(m_actions));
+        const QDateTime rowDue(QDate(2026, 12, 14), QTime(9, 0, 0, 3));
+        QCOMPARE(window.scheduler()->nextWake(), rowDue);
+
+        SettingsFile settings(m_dir.filePath(QStringLiteral("config.ini")));
+        settings.writeText(QStringLiteral("Workday"), QStringLiteral("星期一"), QStringLiteral("0"));
+        QTRY_VERIFY(window.scheduler()->nextWake() > rowDue);
+        settings.writeText(QStringLiteral("Workday"), QStringLiteral("星期一"), QStringLiteral("1"));
+        QTRY_COMPARE(window.scheduler()->nextWake(), rowDue);
     }
 
     // 稍后提醒: a one-off reminder due that many minutes after the agent's clock, planned at once

@@ -26,9 +26,10 @@ AgentActions::AgentActions(ReminderWindow& reminderWindow, SoundChannel& clipCha
 }
 
 void AgentActions::showReminder(const QString& musicPath, const QString& text,
-                                const std::optional<QString>& caption)
+                                const std::optional<QString>& caption,
+                                const std::optional<QTime>& lateFrom)
 {
-    m_reminderWindow.showReminder(musicPath, text, caption);
+    m_reminderWindow.showReminder(musicPath, text, caption, lateFrom);
 }
 
 void AgentActions::openFile(const QString& path)

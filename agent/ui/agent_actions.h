@@ -21,7 +21,8 @@ public:
                  QObject* parent = nullptr);
 
     void showReminder(const QString& musicPath, const QString& text,
-                      const std::optional<QString>& caption) override;
+                      const std::optional<QString>& caption,
+                      const std::optional<QTime>& lateFrom) override;
     void openFile(const QString& path) override;
     void startShutdown(int delaySeconds, const QString& delayText, const QString& period) override;
 

@@ -1,6 +1,9 @@
 #include "agent_message_box.h"
 
+#include "window_placement.h"
+
 #include <QAbstractButton>
+#include <QEventLoop>
 
 void AgentMessageBox::showError(const QString& text)
 {
@@ -36,8 +39,13 @@ QMessageBox::StandardButton AgentMessageBox::ask(QMessageBox::Icon icon, const Q
         m_shown << text;
     if (!m_answers.isEmpty())
         return m_answers.dequeue();
-    QMessageBox box(icon, caption, text, buttons, m_parent);
+    // Modeless, on top like the reminder window, and without a parent: a ringing reminder
+    // beneath it keeps its buttons and keys, and nothing of the agent waits for it but the
+    // caller, which gets its answer from the box's own event loop.
+    QMessageBox box(icon, caption, text, buttons);
     box.setObjectName(QStringLiteral("MessageBox"));
+    box.setWindowModality(Qt::NonModal);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
     if (QAbstractButton* ok = box.button(QMessageBox::Ok))
         ok->setText(QStringLiteral("确定"));
     if (QAbstractButton* yes = box.button(QMessageBox::Yes))
@@ -46,5 +54,12 @@ QMessageBox::StandardButton AgentMessageBox::ask(QMessageBox::Icon icon, const Q
         no->setText(QStringLiteral("否(&N)"));
     if (QAbstractButton* cancel = box.button(QMessageBox::Cancel))
         cancel->setText(QStringLiteral("取消"));
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    QEventLoop answered;
+    QObject::connect(&box, &QDialog::finished, &answered, &QEventLoop::quit);
+    box.show();
+    WindowPlacement::keepClear(box, false);
+    box.raise();
+    box.activateWindow();
+    answered.exec(QEventLoop::DialogExec);
+    return static_cast<QMessageBox::StandardButton>(box.result());
 }

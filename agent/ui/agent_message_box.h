@@ -4,12 +4,12 @@
 #include <QQueue>
 #include <QStringList>
 
-// The agent's one message dialog. Tests queue the answers instead of clicking and, once they ask
-// for it, read back what was shown; the running agent keeps nothing.
+// The agent's one message dialog. It blocks no window of the agent: its caller waits for the
+// answer, the reminder window does not. Tests queue the answers instead of clicking and, once
+// they ask for it, read back what was shown; the running agent keeps nothing.
 class AgentMessageBox
 {
 public:
-    explicit AgentMessageBox(QWidget* parent = nullptr) : m_parent(parent) {}
 
     void showError(const QString& text);
     void showWarning(const QString& caption, const QString& text);
@@ -26,7 +26,6 @@ private:
     QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& caption,
                                     const QString& text, QMessageBox::StandardButtons buttons);
 
-    QWidget* m_parent;
     QQueue<QMessageBox::StandardButton> m_answers;
     bool m_keepShown = false;
     QStringList m_shown;

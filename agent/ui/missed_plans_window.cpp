@@ -1,5 +1,7 @@
 #include "missed_plans_window.h"
 
+#include "window_placement.h"
+
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -57,8 +59,10 @@ void MissedPlansWindow::addPlans(const QList<MissedPlan>& plans)
         *listed = plan;
         listed->times = times;
     }
+    const bool shown = isVisible();
     fillList();
     show();
+    WindowPlacement::keepClear(*this, shown);
     raise();
 }
 

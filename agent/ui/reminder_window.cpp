@@ -6,6 +6,8 @@
 #include "settings_file.h"
 #include "settings_keys.h"
 #include "snoozed_reminder.h"
+#include "time_texts.h"
+#include "window_placement.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -152,18 +154,28 @@ ReminderWindow::~ReminderWindow()
     dropPage();
 }
 
+QString ReminderWindow::lateCaption(const QString& caption, QTime due)
+{
+    return QStringLiteral("%1应于 %2 提醒").arg(caption, TimeTexts::timeText(due));
+}
+
 void ReminderWindow::showReminder(const QString& musicPath, const QString& text,
-                                  const std::optional<QString>& caption)
+                                  const std::optional<QString>& caption,
+                                  const std::optional<QTime>& lateFrom)
 {
     m_musicPath->setText(musicPath);
     m_memo->setPlainText(text);
-    setWindowTitle(caption.value_or(kReminderCaption));
+    const QString title = caption.value_or(kReminderCaption);
+    setWindowTitle(lateFrom ? lateCaption(title, *lateFrom) : title);
     // A reminder falling due while the window is up (after 停止闹铃, or while another rings)
     // must not go unsupervised, or it plays once with no ringing again and no spectrum.
-    if (isVisible())
+    if (isVisible()) {
         startRinging();
-    else
+        // A box or list opened since stays in view.
+        WindowPlacement::keepClear(*this, true);
+    } else {
         show();
+    }
     raise();
     activateWindow();
     playAlarm();
@@ -180,8 +192,9 @@ void ReminderWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    // Centred, unless another window of the agent is there: on top of everything, this window
+    // would hide it.
+    WindowPlacement::keepClear(*this, false);
     openPage();
     startRinging();
 }

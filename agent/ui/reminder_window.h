@@ -3,6 +3,7 @@
 #include "bar_levels.h"
 
 #include <QImage>
+#include <QTime>
 #include <QTimer>
 #include <QWidget>
 
@@ -39,9 +40,12 @@ public:
 
     // What a due reminder or countdown does. Each sets its own caption: a countdown passes
     // its own, a reminder none and gets the reminder caption. Shown already, the window
-    // starts ringing afresh with the new music, as a fresh showing does.
+    // starts ringing afresh with the new music, as a fresh showing does. Rung late, its
+    // caption says when it was due.
     void showReminder(const QString& musicPath, const QString& text,
-                      const std::optional<QString>& caption);
+                      const std::optional<QString>& caption,
+                      const std::optional<QTime>& lateFrom = std::nullopt);
+    static QString lateCaption(const QString& caption, QTime due);
 
     void playAlarm();
 

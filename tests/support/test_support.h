@@ -43,18 +43,20 @@ public:
         QString first;
         QString second;
         std::optional<QString> caption;
+        std::optional<QTime> lateFrom;
         bool operator==(const Call&) const = default;
     };
 
     void showReminder(const QString& musicPath, const QString& text,
-                      const std::optional<QString>& caption) override
+                      const std::optional<QString>& caption,
+                      const std::optional<QTime>& lateFrom) override
     {
-        record({QStringLiteral("reminder"), musicPath, text, caption});
+        record({QStringLiteral("reminder"), musicPath, text, caption, lateFrom});
     }
-    void openFile(const QString& path) override { record({QStringLiteral("open"), path, {}, {}}); }
+    void openFile(const QString& path) override { record({QStringLiteral("open"), path, {}, {}, {}}); }
     void startShutdown(int delaySeconds, const QString& delayText, const QString& period) override
     {
-        record({QStringLiteral("shutdown"), delayText, period, {}});
+        record({QStringLiteral("shutdown"), delayText, period, {}, {}});
         delays << delaySeconds;
     }
 
