@@ -57,7 +57,9 @@ template <size_t N> void tickChoice(const std::array<QRadioButton*, N>& buttons,
 SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
     : QWidget(parent), m_context(context),
       m_followHolidays(new QCheckBox(QStringLiteral("按国家法定节假日和调休安排工作日"), this)),
-      m_holidayYears(new QLabel(this)), m_ringInterval(new QComboBox(this)),
+      m_holidayYears(new QLabel(this)), m_holidayProblem(new QLabel(this)),
+      m_importButton(new QPushButton(QStringLiteral("导入…"), this)),
+      m_ringInterval(new QComboBox(this)),
       m_autostart(new QCheckBox(QStringLiteral("开机启动"), this)), m_hideKey(new HotKeyEdit(this)),
       m_speakKey(new HotKeyEdit(this)), m_hideKeyState(new QLabel(this)),
       m_speakKeyState(new QLabel(this)), m_saveButton(new QPushButton(QStringLiteral("确定"), this))
@@ -78,15 +80,23 @@ SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
     m_holidayYears->setParent(workdayBox);
     m_holidayYears->setObjectName(QStringLiteral("LabelS_JieJiaRi"));
     m_holidayYears->setWordWrap(true);
-    auto* importButton = new QPushButton(QStringLiteral("导入…"), workdayBox);
-    importButton->setObjectName(QStringLiteral("ButtonS_DaoRu"));
-    importButton->setToolTip(QStringLiteral("从 .ics 日历文件导入节假日和调休安排"));
-    importButton->setAccessibleName(QStringLiteral("导入节假日日历"));
-    connect(importButton, &QPushButton::clicked, this, &SettingsPage::chooseHolidayFile);
+    // Beside the switch, as 未能注册 beside a hot key: below, the page has no room to spare.
+    m_holidayProblem->setParent(workdayBox);
+    m_holidayProblem->setObjectName(QStringLiteral("LabelS_JieJiaRiCuoWu"));
+    m_holidayProblem->setStyleSheet(QStringLiteral("color: #c00000;"));
+    m_holidayProblem->hide();
+    m_importButton->setParent(workdayBox);
+    m_importButton->setObjectName(QStringLiteral("ButtonS_DaoRu"));
+    m_importButton->setToolTip(QStringLiteral("从 .ics 日历文件导入节假日和调休安排"));
+    m_importButton->setAccessibleName(QStringLiteral("导入节假日日历"));
+    connect(m_importButton, &QPushButton::clicked, this, &SettingsPage::chooseHolidayFile);
+    connect(&m_import, &QFutureWatcher<HolidayImport::Outcome>::finished, this,
+            &SettingsPage::reportImport);
     auto* holidayRow = new QHBoxLayout;
     holidayRow->addWidget(m_followHolidays);
     holidayRow->addStretch();
-    holidayRow->addWidget(importButton);
+    holidayRow->addWidget(m_holidayProblem);
+    holidayRow->addWidget(m_importButton);
     workdayLayout->addLayout(holidayRow, 2, 0, 1, 4);
     workdayLayout->addWidget(m_holidayYears, 3, 0, 1, 4);
 
@@ -267,10 +277,12 @@ void SettingsPage::showHotKeyStates()
 
 void SettingsPage::showHolidayYears()
 {
-    const HolidayCalendar calendar =
-        HolidayCalendar::load(m_context.programFolder, m_context.dataFolder);
-    m_holidayYears->setText(
-        Workdays::coverageText(calendar.coveredYears(), m_context.clock.now().date().year()));
+    const Workdays::CalendarState state = Workdays::calendarState(
+        m_context.programFolder, m_context.dataFolder, m_context.clock.now().date().year());
+    m_holidayYears->setText(state.coverage);
+    m_holidayProblem->setText(state.problem);
+    m_holidayProblem->setToolTip(state.problemDetail);
+    m_holidayProblem->setVisible(!state.problem.isEmpty());
 }
 
 void SettingsPage::chooseHolidayFile()
@@ -284,12 +296,24 @@ void SettingsPage::chooseHolidayFile()
 
 void SettingsPage::importHolidays(const QString& icsPath)
 {
+    if (m_import.isRunning())
+        return;
     // Written at once, not with 确定: the agent reads the file when it changes.
-    const HolidayImport::Outcome outcome = HolidayImport::importInto(
-        icsPath, QDir(m_context.dataFolder).filePath(HolidayCalendar::kUserFileName));
+    m_importButton->setEnabled(false);
+    m_importButton->setText(QStringLiteral("正在导入…"));
+    m_import.setFuture(HolidayImport::importInBackground(
+        icsPath, QDir(m_context.dataFolder).filePath(HolidayCalendar::kUserFileName)));
+}
+
+void SettingsPage::reportImport()
+{
+    const HolidayImport::Outcome outcome = m_import.result();
     showHolidayYears();
+    m_importButton->setText(QStringLiteral("导入…"));
+    m_importButton->setEnabled(true);
     if (outcome.imported)
         m_context.messages.information(outcome.message);
     else
         m_context.messages.warning(outcome.message);
+    emit holidaysImported();
 }

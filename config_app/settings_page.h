@@ -1,7 +1,9 @@
 #pragma once
 
+#include "holiday_import.h"
 #include "settings_page_values.h"
 
+#include <QFutureWatcher>
 #include <QWidget>
 
 #include <array>
@@ -29,11 +31,15 @@ class SettingsPage : public QWidget
 
     SettingsPageValues values() const;
 
-    // Merges the holiday days of an .ics file into the user's calendar file and reports.
+    // Merges the holiday days of an .ics file into the user's calendar file off the UI thread,
+    // then reports and emits holidaysImported(). Ignored while an import runs.
     void importHolidays(const QString& icsPath);
 
     // Marks the hot keys the agent could not register (taken by the desktop or another program).
     void showHotKeyStates();
+
+  signals:
+    void holidaysImported();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -43,11 +49,15 @@ class SettingsPage : public QWidget
     QString agentPath() const;
     void showHolidayYears();
     void chooseHolidayFile();
+    void reportImport();
 
     ConfigContext& m_context;
     std::array<QCheckBox*, 7> m_workdays{};
     QCheckBox* m_followHolidays;
     QLabel* m_holidayYears;
+    QLabel* m_holidayProblem;
+    QPushButton* m_importButton;
+    QFutureWatcher<HolidayImport::Outcome> m_import;
     std::array<QRadioButton*, 4> m_modes{};
     std::array<QRadioButton*, 3> m_periods{};
     QComboBox* m_ringInterval;

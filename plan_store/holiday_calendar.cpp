@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -14,7 +15,9 @@ namespace {
 
 const QRegularExpression& blanks()
 {
-    static const QRegularExpression expression(QStringLiteral("\\s+"));
+    // Unicode blanks: a line typed with a Chinese input method may hold U+3000.
+    static const QRegularExpression expression(QStringLiteral("\\s+"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
     return expression;
 }
 
@@ -34,6 +37,18 @@ QDate HolidayCalendar::dateOfLine(const QString& line)
 {
     const QStringList fields = fieldsOf(line);
     return fields.isEmpty() ? QDate() : QDate::fromString(fields[0], QStringLiteral("yyyy-M-d"));
+}
+
+QString HolidayCalendar::decode(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8);
+    QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder gb18030("GB18030");
+    if (!gb18030.isValid())
+        return text;
+    return gb18030(bytes);
 }
 
 HolidayCalendar HolidayCalendar::parse(const QString& text)
@@ -61,7 +76,14 @@ HolidayCalendar HolidayCalendar::readFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return parse(QString::fromUtf8(file.readAll()));
+    // Read at most one byte over the limit: the size may change between asking and reading.
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    if (bytes.size() > kMaxFileBytes) {
+        HolidayCalendar calendar;
+        calendar.m_tooLarge = true;
+        return calendar;
+    }
+    return parse(decode(bytes));
 }
 
 HolidayCalendar HolidayCalendar::load(const QString& programFolder, const QString& dataFolder)
@@ -76,6 +98,7 @@ void HolidayCalendar::merge(const HolidayCalendar& over)
     for (const auto& [date, day] : over.m_days)
         m_days[date] = day;
     m_skippedLines += over.m_skippedLines;
+    m_tooLarge = m_tooLarge || over.m_tooLarge;
 }
 
 std::optional<HolidayCalendar::Day> HolidayCalendar::dayOn(QDate date) const
@@ -92,14 +115,48 @@ int HolidayCalendar::count(Mark mark) const
                              [mark](const auto& entry) { return entry.second.mark == mark; }));
 }
 
-QList<int> HolidayCalendar::coveredYears() const
+HolidayCalendar::Coverage HolidayCalendar::coverage() const
 {
-    QList<int> years;
-    for (const auto& entry : m_days) {
-        if (years.isEmpty() || years.last() != entry.first.year())
-            years.append(entry.first.year());
+    struct Seen
+    {
+        bool start = false;
+        bool autumn = false;
+    };
+    std::map<int, Seen> years;
+    for (const auto& [date, day] : m_days) {
+        Seen& seen = years[date.year()];
+        if (day.mark != Mark::Holiday)
+            continue;
+        seen.start = seen.start || date.month() <= 2;
+        seen.autumn = seen.autumn || date.month() == 9 || date.month() == 10;
     }
-    return years;
+    Coverage coverage;
+    for (const auto& [year, seen] : years)
+        (seen.start && seen.autumn ? coverage.fullYears : coverage.partYears).append(year);
+    return coverage;
+}
+
+QString HolidayCalendar::problemSummary() const
+{
+    if (m_tooLarge)
+        return QStringLiteral("我的安排过大，未读取");
+    if (m_skippedLines > 0)
+        return QStringLiteral("我的安排有 %1 行无法识别").arg(m_skippedLines);
+    return {};
+}
+
+QString HolidayCalendar::problemText(const QString& fileName) const
+{
+    if (m_tooLarge) {
+        return QStringLiteral("“%1”大于 %2 KB，不像节假日安排，没有读取。")
+            .arg(fileName)
+            .arg(kMaxFileBytes / 1024);
+    }
+    if (m_skippedLines == 0)
+        return {};
+    return QStringLiteral("“%1”中有 %2 行无法识别，已忽略；每行应为“2026-10-08 班 名称”。")
+        .arg(fileName)
+        .arg(m_skippedLines);
 }
 
 QString HolidayCalendar::toText(const QString& header) const
@@ -147,10 +204,11 @@ bool isWorkday(QDate date, const SettingsFile& settings, const HolidayCalendar& 
     });
 }
 
-QString coverageText(const QList<int>& years, int thisYear)
+namespace {
+
+// "2024—2026、2028"
+QString yearRuns(const QList<int>& years)
 {
-    if (years.isEmpty())
-        return QStringLiteral("尚未收录任何年份的节假日安排，工作日按勾选的星期计算。");
     QStringList runs;
     for (qsizetype i = 0; i < years.size();) {
         qsizetype end = i;
@@ -160,16 +218,53 @@ QString coverageText(const QList<int>& years, int thisYear)
                              : QStringLiteral("%1—%2").arg(years[i]).arg(years[end]));
         i = end + 1;
     }
-    QString text = QStringLiteral("已收录 %1 年的节假日安排").arg(runs.join(QStringLiteral("、")));
-    QStringList missing;
+    return runs.join(QStringLiteral("、"));
+}
+
+} // namespace
+
+QString coverageText(const HolidayCalendar::Coverage& coverage, int thisYear)
+{
+    if (coverage.fullYears.isEmpty() && coverage.partYears.isEmpty())
+        return QStringLiteral("尚未收录任何年份的节假日安排，工作日按勾选的星期计算。");
+    QStringList clauses;
+    if (!coverage.fullYears.isEmpty())
+        clauses << QStringLiteral("已收录 %1 年的节假日安排").arg(yearRuns(coverage.fullYears));
+    if (!coverage.partYears.isEmpty())
+        clauses << QStringLiteral("%1 年只收录了部分日期").arg(yearRuns(coverage.partYears));
+    QList<int> missing;
+    bool partlyMissing = false;
     for (int year : {thisYear, thisYear + 1}) {
-        if (!years.contains(year))
-            missing.append(QString::number(year));
+        if (coverage.fullYears.contains(year))
+            continue;
+        if (coverage.partYears.contains(year))
+            partlyMissing = true;
+        else
+            missing.append(year);
     }
-    if (missing.isEmpty())
-        return text;
-    return text + QStringLiteral("；缺少 %1 年的安排，这些日子按勾选的星期计算，可用“导入…”补上。")
-                      .arg(missing.join(QStringLiteral("、")));
+    if (!missing.isEmpty()) {
+        QStringList names;
+        for (int year : missing)
+            names << QString::number(year);
+        clauses << QStringLiteral("缺少 %1 年的安排").arg(names.join(QStringLiteral("、")));
+    }
+    QString text = clauses.join(QStringLiteral("；"));
+    if (!missing.isEmpty() || partlyMissing) {
+        text += partlyMissing ? QStringLiteral("，未收录的日子按勾选的星期计算，可用“导入…”补上。")
+                              : QStringLiteral("，这些日子按勾选的星期计算，可用“导入…”补上。");
+    }
+    return text;
+}
+
+CalendarState calendarState(const QString& programFolder, const QString& dataFolder, int thisYear)
+{
+    HolidayCalendar calendar =
+        HolidayCalendar::readFile(QDir(programFolder).filePath(HolidayCalendar::kShippedFileName));
+    const QString userFile = QDir(dataFolder).filePath(HolidayCalendar::kUserFileName);
+    const HolidayCalendar user = HolidayCalendar::readFile(userFile);
+    calendar.merge(user);
+    return {coverageText(calendar.coverage(), thisYear), user.problemSummary(),
+            user.problemText(QDir::toNativeSeparators(userFile))};
 }
 
 } // namespace Workdays

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+class QByteArray;
 class SettingsFile;
 
 // The days the State Council moves: statutory holidays (休) and the weekend days worked in
@@ -33,11 +34,18 @@ class HolidayCalendar
     // portable, both lie in one folder.
     static inline const QString kUserFileName = QStringLiteral("我的节假日安排.txt");
 
+    // Both programs read the files on their UI thread, the agent at every start and change: a
+    // larger file is no calendar a person keeps (a year takes about 1 KB) and is not read.
+    static constexpr qint64 kMaxFileBytes = 512 * 1024;
+
     // The date a line of the file gives, if any; invalid for comments and blank lines.
     static QDate dateOfLine(const QString& line);
-    // Lines that are not a date with a mark are skipped and counted.
+    // UTF-8, or GB18030 as Chinese editors on Windows save by default.
+    static QString decode(const QByteArray& bytes);
+    // Lines that are not a date with a mark are skipped and counted. Fields are separated by
+    // any blanks, the full-width space of a Chinese input method too.
     static HolidayCalendar parse(const QString& text);
-    // Missing or unreadable files count as empty: the weekday boxes then decide.
+    // Missing, unreadable or too large files count as empty: the weekday boxes then decide.
     static HolidayCalendar readFile(const QString& path);
     // The shipped file with the user's file over it.
     static HolidayCalendar load(const QString& programFolder, const QString& dataFolder);
@@ -47,11 +55,25 @@ class HolidayCalendar
     void set(QDate date, const Day& day) { m_days[date] = day; }
 
     std::optional<Day> dayOn(QDate date) const;
-    // The years with at least one date, ascending.
-    QList<int> coveredYears() const;
+    // A year counts as covered when it holds holidays both at its start (元旦, 春节: January or
+    // February) and in autumn (国庆, 中秋: September or October); a year with dates but not both
+    // is covered in part, as after importing only its first months. Ascending.
+    struct Coverage
+    {
+        QList<int> fullYears;
+        QList<int> partYears;
+        bool operator==(const Coverage&) const = default;
+    };
+    Coverage coverage() const;
     int size() const { return int(m_days.size()); }
     int count(Mark mark) const;
     int skippedLines() const { return m_skippedLines; }
+    // The file was larger than kMaxFileBytes and not read.
+    bool tooLarge() const { return m_tooLarge; }
+    // What the settings page says about the user's file, in short beside the switch and in
+    // full in its tool tip: its lines it could not read, or its size; empty when all is well.
+    QString problemSummary() const;
+    QString problemText(const QString& fileName) const;
     // The file text, with a header explaining the format.
     QString toText(const QString& header) const;
 
@@ -60,6 +82,7 @@ class HolidayCalendar
   private:
     std::map<QDate, Day> m_days;
     int m_skippedLines = 0;
+    bool m_tooLarge = false;
 };
 
 namespace Workdays {
@@ -74,7 +97,19 @@ bool isWorkday(QDate date, bool followCalendar, const HolidayCalendar& calendar,
 // As above, the switch and the weekday boxes read from config.ini now.
 bool isWorkday(QDate date, const SettingsFile& settings, const HolidayCalendar& calendar);
 
-// "已收录 2024—2026 年的节假日安排", plus a warning when this year or the next is missing.
-QString coverageText(const QList<int>& years, int thisYear);
+// "已收录 2024—2026 年的节假日安排", the years covered in part, and a warning when this year or
+// the next is not fully covered.
+QString coverageText(const HolidayCalendar::Coverage& coverage, int thisYear);
+
+// What the settings page shows: the coverage of both files, and what is wrong with the
+// user's file, if anything.
+struct CalendarState
+{
+    QString coverage;
+    QString problem;
+    QString problemDetail;
+    bool operator==(const CalendarState&) const = default;
+};
+CalendarState calendarState(const QString& programFolder, const QString& dataFolder, int thisYear);
 
 } // namespace Workdays

@@ -442,11 +442,13 @@ private slots:
                                 "这些日子按勾选的星期计算，可用“导入…”补上。"));
         QVERIFY(f.find<QCheckBox>("CheckBoxS_JieJiaRi")->isChecked());
         auto* page = f.window().findChild<SettingsPage*>();
+        QSignalSpy imported(page, &SettingsPage::holidaysImported);
 
         const QString notCalendar = QDir(f.dataFolder()).filePath(QStringLiteral("节日.txt"));
         QVERIFY(QFile::copy(QStringLiteral(YUESHI_SHIPPED_CALENDAR), notCalendar));
         f.messages().setNextAnswer(QMessageBox::Ok);
         page->importHolidays(notCalendar);
+        QVERIFY(imported.wait());
         QCOMPARE(f.messages().shown().last().kind, ConfigMessageBox::Kind::Warning);
         QCOMPARE(f.messages().shownTexts().last(),
                  QStringLiteral("“节日.txt”不是 iCalendar 日历文件（.ics），没有导入任何日期。"));
@@ -454,14 +456,83 @@ private slots:
 
         f.messages().setNextAnswer(QMessageBox::Ok);
         page->importHolidays(QStringLiteral(YUESHI_TESTS_DIR "/data/holidays.ics"));
+        QVERIFY(imported.wait());
         QCOMPARE(f.messages().shown().last().kind, ConfigMessageBox::Kind::Information);
-        QCOMPARE(f.messages().shownTexts().last(),
-                 QStringLiteral("已导入 12 天（休 9 天，班 3 天），跳过 2 个无法识别的事件。"));
+        QVERIFY(f.messages().shownTexts().last().startsWith(
+            QStringLiteral("已导入 12 天（休 9 天，班 3 天）。跳过 2 个事件：")));
         QCOMPARE(years->text(), QStringLiteral("已收录 2024—2027 年的节假日安排"));
         QVERIFY(QFile::exists(QDir(f.dataFolder()).filePath(HolidayCalendar::kUserFileName)));
         QVERIFY(!QFile::exists(QDir(f.folder()).filePath(HolidayCalendar::kUserFileName)));
         // Nothing to save: config.ini is left alone.
         QVERIFY(f.notices().isEmpty());
+    }
+
+    // A calendar with an impossible date and only the first months of 2027: the page goes on
+    // while it is read, then says what was skipped, that 2027 is covered only in part, and
+    // how many lines of the user's file it could not read.
+    void importOfABrokenCalendarReportsIt()
+    {
+        ConfigWindowFixture f(QDateTime(QDate(2026, 12, 1), QTime(9, 0)), FolderLayout::Installed);
+        QVERIFY(QFile::copy(QStringLiteral(YUESHI_SHIPPED_CALENDAR),
+                            QDir(f.folder()).filePath(HolidayCalendar::kShippedFileName)));
+        const QString userFile = QDir(f.dataFolder()).filePath(HolidayCalendar::kUserFileName);
+        {
+            QFile file(userFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(
+                QStringLiteral("2026-12-14\u3000休\u3000年假\n2026-12-15 休息\n12月16日 休\n")
+                    .toUtf8());
+        }
+        QVERIFY(f.open());
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window()));
+        f.window().pageControl()->setCurrentIndex(6);
+        auto* years = f.find<QLabel>("LabelS_JieJiaRi");
+        QCOMPARE(years->text(),
+                 QStringLiteral("已收录 2024—2026 年的节假日安排；缺少 2027 年的安排，"
+                                "这些日子按勾选的星期计算，可用“导入…”补上。"));
+        auto* problem = f.find<QLabel>("LabelS_JieJiaRiCuoWu");
+        QVERIFY(problem->isVisible());
+        QCOMPARE(problem->text(), QStringLiteral("我的安排有 2 行无法识别"));
+        QCOMPARE(problem->toolTip(),
+                 QStringLiteral("“%1”中有 2 行无法识别，已忽略；每行应为“2026-10-08 班 名称”。")
+                     .arg(QDir::toNativeSeparators(userFile)));
+
+        const QString ics = QDir(f.dataFolder()).filePath(QStringLiteral("2027.ics"));
+        {
+            QFile file(ics);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//CN\r\n"
+                       "BEGIN:VEVENT\r\nUID:1\r\nDTSTART;VALUE=DATE:20260231\r\nSUMMARY:假(休)\r\n"
+                       "END:VEVENT\r\n"
+                       "BEGIN:VEVENT\r\nUID:2\r\nDTSTART;VALUE=DATE:20270101\r\nSUMMARY:元旦 休\r\n"
+                       "END:VEVENT\r\n"
+                       "BEGIN:VEVENT\r\nUID:3\r\nDTSTART;VALUE=DATE:20270206\r\n"
+                       "DTEND;VALUE=DATE:20270214\r\nSUMMARY:春节 休\r\nEND:VEVENT\r\n"
+                       "END:VCALENDAR\r\n");
+        }
+        auto* page = f.window().findChild<SettingsPage*>();
+        QSignalSpy imported(page, &SettingsPage::holidaysImported);
+        const qsizetype shownBefore = f.messages().shown().size();
+        f.messages().setNextAnswer(QMessageBox::Ok);
+        page->importHolidays(ics);
+        // Read on another thread: back here at once, the button waiting for the result.
+        QCOMPARE(f.messages().shown().size(), shownBefore);
+        auto* button = f.find<QPushButton>("ButtonS_DaoRu");
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(button->text(), QStringLiteral("正在导入…"));
+        QVERIFY(imported.wait());
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->text(), QStringLiteral("导入…"));
+        QCOMPARE(f.messages().shown().last().kind, ConfigMessageBox::Kind::Information);
+        QCOMPARE(f.messages().shownTexts().last(),
+                 QStringLiteral("已导入 9 天（休 9 天，班 0 天）。跳过 1 个事件：1 个日期无效。"));
+        QCOMPARE(years->text(),
+                 QStringLiteral("已收录 2024—2026 年的节假日安排；2027 年只收录了部分日期，"
+                                "未收录的日子按勾选的星期计算，可用“导入…”补上。"));
+        QCOMPARE(problem->text(), QStringLiteral("我的安排有 2 行无法识别"));
+        // Once the page is laid out for the new texts.
+        QTRY_VERIFY2(cutTexts(&f.window()).isEmpty(),
+                     qPrintable(cutTexts(&f.window()).join(QStringLiteral("; "))));
     }
 
     void everyPageShowsItsTextsWhole()
