@@ -82,9 +82,10 @@ SCRIPT
 chmod 755 "$home/fired.sh"
 cp "$(dirname "$0")/installed_agent_session.sh" "$home/session.sh"
 cp "$(dirname "$0")/../../tools/with-sound-server.sh" "$home/with-sound-server.sh"
+cp -r "$(dirname "$0")/../support/session-bus.conf" "$(dirname "$0")/../support/dbus-services" "$home/"
 chown -R "$user:" "$home"
 runuser -u "$user" -- env -i HOME="$home" USER="$user" PATH=/usr/bin:/bin TZ="${TZ:-Asia/Shanghai}" \
-  LANG=C.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- \
+  LANG=C.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session --config-file="$home/session-bus.conf" -- \
   bash "$home/with-sound-server.sh" bash "$home/session.sh" \
   || fail "the installed programs did not work for an ordinary account"
 
