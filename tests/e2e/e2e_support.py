@@ -26,6 +26,19 @@ def check(condition, message):
         fail(message)
 
 
+SKIP = 77
+
+
+def skip(reason):
+    """Ends the test as skipped (CTest's SKIP_RETURN_CODE), as where a developer's machine lacks
+    what it needs. Under CI (CI=true), which has everything tools/install-deps.sh installs and
+    runs as root, the lack is a failure: a skip there would hide it."""
+    if os.environ.get("CI") == "true":
+        fail(reason + " (under CI, where nothing may be skipped)")
+    print("SKIP: " + reason)
+    sys.exit(SKIP)
+
+
 # What the build puts in the dist folder for the programs to run. Nothing else is copied: a
 # config.ini, data.tdb, state or mark left there by a program run by hand is someone's data.
 DIST_PROGRAM_FILES = ("yueshi", "yueshi_jk", "yueshi_page", "yueshi_sound", "modules", "sound",

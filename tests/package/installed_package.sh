@@ -2,8 +2,8 @@
 # The package as a user gets it: built, validated, installed with apt-get, the installed
 # programs run by an ordinary account (a plan fired from ~/.local/share/yueshi, a reminder with
 # missing music heard at the sound server, the configuration window shown), then removed with
-# the user's data left in place. Needs root (CI runs as root); skipped otherwise. Safe to re-run:
-# a package or test account left by an earlier run is removed first.
+# the user's data left in place. Needs root (CI runs as root); skipped otherwise, but failed under
+# CI (CI=true). Safe to re-run: a package or test account left by an earlier run is removed first.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 version=6.4.1
@@ -11,6 +11,11 @@ deb=$build/yueshi_${version}_$(dpkg --print-architecture).deb
 user=yueshi-pkgtest
 
 if [ "$(id -u)" -ne 0 ]; then
+  # CI runs as root: there, a skip would hide that the package was never tried.
+  if [ "${CI:-}" = true ]; then
+    echo "FAIL: installing the package needs root, and CI runs as root" >&2
+    exit 1
+  fi
   echo "skipped: installing the package needs root (CI runs as root)"
   exit 77
 fi
