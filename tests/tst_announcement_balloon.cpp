@@ -72,21 +72,9 @@ private slots:
         QVERIFY(m_dir.isValid());
 
         // A bus that starts no service by itself: dunst runs only while the test runs it.
-        const QString busConfig = m_dir.filePath(QStringLiteral("bus.conf"));
-        QFile busConfigFile(busConfig);
-        QVERIFY(busConfigFile.open(QIODevice::WriteOnly));
-        busConfigFile.write(
-            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
-            "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
-            "busconfig.dtd\">\n"
-            "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-            "<policy context=\"default\"><allow send_destination=\"*\" "
-            "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/>"
-            "</policy></busconfig>\n");
-        busConfigFile.close();
         m_bus.start(QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--config-file=") + busConfig, QStringLiteral("--nofork"),
-                     QStringLiteral("--print-address=1")});
+                    {QStringLiteral("--config-file=" YUESHI_SESSION_BUS_CONFIG),
+                     QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         QVERIFY(m_bus.waitForStarted());
         QTRY_VERIFY(m_bus.canReadLine());
         m_address = QString::fromUtf8(m_bus.readLine()).trimmed();

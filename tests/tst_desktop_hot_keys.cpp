@@ -1,6 +1,7 @@
 // The hot keys in a Wayland session through the desktop's own services, played by stand-ins on
 // the test's session bus (tests/support/fake_global_shortcuts.py), which log what they are
 // asked for and report presses when told to.
+#include "ci_skip.h"
 #include "global_hot_keys.h"
 #include "hot_key_code.h"
 
@@ -130,7 +131,7 @@ private slots:
     void initTestCase()
     {
         if (!QDBusConnection::sessionBus().isConnected())
-            QSKIP("needs a session bus (run under dbus-run-session)");
+            SKIP_OR_FAIL_UNDER_CI("needs a session bus (run under tools/run-tests.sh)");
     }
 
     void backendChoice_data()

@@ -1,4 +1,5 @@
 // The platform our programs force, for the environments they meet.
+#include "ci_skip.h"
 #include "session_platform.h"
 
 #include <QTest>
@@ -67,7 +68,7 @@ private slots:
     {
         const QByteArray display = qgetenv("DISPLAY");
         if (display.isEmpty())
-            QSKIP("needs an X server (run under xvfb-run)");
+            SKIP_OR_FAIL_UNDER_CI("needs an X server (run under tools/run-tests.sh)");
         QVERIFY(SessionPlatform::xServerAnswers(display));
         QVERIFY(!SessionPlatform::xServerAnswers(":4093"));
     }

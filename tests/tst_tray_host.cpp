@@ -1,5 +1,6 @@
 // The StatusNotifier host as the agent sees it on the session bus, with a watcher of our own
 // answering from another thread as another program would.
+#include "ci_skip.h"
 #include "tray_host.h"
 
 #include <QDBusConnectionInterface>
@@ -43,7 +44,7 @@ private slots:
         QFETCH(bool, expected);
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected())
-            QSKIP("needs a session bus (run under dbus-run-session)");
+            SKIP_OR_FAIL_UNDER_CI("needs a session bus (run under tools/run-tests.sh)");
 
         QThread thread;
         FakeWatcher fake(hostRegistered);

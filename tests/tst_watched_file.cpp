@@ -64,14 +64,15 @@ private slots:
             writeFile(path, "new");
         }
         QVERIFY(changed.wait(5000));
-        QTest::qWait(3 * WatchedFile::kQuietMs);
-        QCOMPARE(changed.count(), 1);
 
-        // Still watched after a rename or a new link: a second change is seen too.
-        if (change != QLatin1String("remove")) {
+        // Once only, and still watched after a rename or a new link: a second change is
+        // reported as the second report, after any the first change would have made.
+        if (change == QLatin1String("remove"))
+            writeFile(path, "back");
+        else
             writeFile(path, "again");
-            QVERIFY(changed.wait(5000));
-        }
+        QVERIFY(changed.wait(5000));
+        QCOMPARE(changed.count(), 2);
     }
 
     // Files beside it come and go (a journal, config.ini replaced): nothing to report until the
@@ -80,15 +81,22 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("data.tdb"));
+        const QString config = dir.filePath(QStringLiteral("config.ini"));
         writeFile(path, "table");
+        writeFile(config, "[config]\n");
         WatchedFile watched(path);
         QSignalSpy changed(&watched, &WatchedFile::changed);
+        // A watch of the same folder made after it: it hears the same reports of the kernel and
+        // settles on the same quiet moment, just after the first.
+        WatchedFile beside(config);
+        QSignalSpy besideChanged(&beside, &WatchedFile::changed);
         const QString journal = dir.filePath(QStringLiteral("data.tdb-journal"));
         writeFile(journal, "journal");
         QVERIFY(QFile::remove(journal));
-        writeFile(dir.filePath(QStringLiteral("config.ini")), "[config]\n");
+        writeFile(config, "clock=1\n");
+        QVERIFY(besideChanged.wait(5000));
+        QCOMPARE(changed.count(), 0);
         // The sentinel: a change of the file itself after them.
-        QTest::qWait(2 * WatchedFile::kQuietMs);
         writeFile(path, "changed");
         QVERIFY(changed.wait(5000));
         QCOMPARE(changed.count(), 1);

@@ -36,7 +36,7 @@ failed=()
 
 isolated() {
   xvfb-run -a -s "-screen 0 1280x1024x24" \
-    dbus-run-session -- "$root/tools/with-sound-server.sh" "$@"
+    dbus-run-session --config-file="$root/tests/support/session-bus.conf" -- "$root/tools/with-sound-server.sh" "$@"
 }
 
 # bench NAME RUNS COMMAND...

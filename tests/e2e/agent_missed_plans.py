@@ -7,7 +7,6 @@ announces the sleep, the clock moves on two hours, and the resume lists what fel
 import os
 import subprocess
 import sys
-import time
 
 from e2e_support import *
 
@@ -21,7 +20,8 @@ def insert(folder, kind, period, date, time_text_, path, content, weekday="无")
 
 
 def kinds_left(folder):
-    return sql(folder, "SELECT 类型 || '/' || 备注 FROM myproject ORDER BY ID").split()
+    """The rows left but the one due after the agent came back, which goes once it ran."""
+    return sql(folder, "SELECT 类型 || '/' || 备注 FROM myproject WHERE 路径 NOT LIKE '%later.sh' ORDER BY ID").split()
 
 
 def agent_env(address, clock_file):
@@ -56,21 +56,31 @@ def listed_texts(list_node):
     return texts
 
 
-def prepare(folder):
-    launched = os.path.join(folder, "launched.txt")
-    script = os.path.join(folder, "launch.sh")
+def launch_script(folder, name):
+    """A script that notes its name in launched.txt when the agent runs it."""
+    script = os.path.join(folder, name + ".sh")
     with open(script, "w") as out:
-        out.write(f"#!/bin/sh\ntouch '{launched}'\n")
+        out.write(f"#!/bin/sh\necho {name} >> '{os.path.join(folder, 'launched.txt')}'\n")
     os.chmod(script, 0o755)
+    return script
+
+
+def launched(folder):
+    path = os.path.join(folder, "launched.txt")
+    return open(path).read().split() if os.path.exists(path) else []
+
+
+def prepare(folder):
     insert(folder, "提醒", "一次", "2026-12-14", "8:00:00", "/music/a.mp3", "交周报")
     insert(folder, "倒计时", "无", "2026-12-14", "8:10:00", "/music/a.mp3", "面条好了")
     insert(folder, "提醒", "每天", "无", "8:20:00", "/music/a.mp3", "喝水")
-    insert(folder, "程序", "一次", "2026-12-14", "8:30:00", script, "无")
+    insert(folder, "程序", "一次", "2026-12-14", "8:30:00", launch_script(folder, "launch"), "无")
     insert(folder, "关机", "每天", "无", "8:45:00", "无", "30")
-    return launched
+    # Due after the agent is back, it runs: once it has, whatever was run late would have been.
+    insert(folder, "程序", "一次", "2026-12-14", "9:00:05", launch_script(folder, "later"), "无")
 
 
-def check_listed_and_acknowledge(folder, agent, launched, logind_log, ended_how):
+def check_listed_and_acknowledge(folder, agent, logind_log, ended_how):
     try:
         windows = shown_windows(agent.pid, "^" + TITLE + "$", timeout=30)
     except subprocess.TimeoutExpired:
@@ -82,8 +92,8 @@ def check_listed_and_acknowledge(folder, agent, launched, logind_log, ended_how)
     for expected in ["交周报", "面条好了", "喝水", "launch.sh", "关闭计算机", "未执行", "12月14日 8:45"]:
         check(expected in texts, f"{ended_how}: '{expected}' is not listed: {texts}")
     # Nothing ran late, nothing rang, nobody was asked to shut down.
-    time.sleep(1)
-    check(not os.path.exists(launched), f"{ended_how}: the missed launch row ran")
+    check(wait_for(lambda: "later" in launched(folder), 30), f"{ended_how}: the row due after it came back did not run")
+    check(launched(folder) == ["later"], f"{ended_how}: the missed launch row ran: {launched(folder)}")
     check(not power_off_calls(logind_log), f"{ended_how}: logind was asked to power off")
     shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(agent.pid), "--name", "."],
                            capture_output=True, text=True).stdout.split()
@@ -102,7 +112,7 @@ def check_listed_and_acknowledge(folder, agent, launched, logind_log, ended_how)
 
 def restarted(dist, address, logind_log):
     folder = copy_dist(dist)
-    launched = prepare(folder)
+    prepare(folder)
     clock_file = os.path.join(folder, "clock.txt")
     set_clock(clock_file, "2026-12-14 07:00:00")
     env = agent_env(address, clock_file)
@@ -118,14 +128,16 @@ def restarted(dist, address, logind_log):
         set_clock(clock_file, "2026-12-14 09:00:00")
         agent = start(folder, env=env)
         check(wait_for(lambda: name_has_owner(AGENT_NAME), 15), "the agent did not come up again")
-        check_listed_and_acknowledge(folder, agent, launched, logind_log, "started two hours later")
+        check_listed_and_acknowledge(folder, agent, logind_log, "started two hours later")
 
-        # Seen once: the next start lists nothing.
+        # Seen once: the next start lists nothing. It would have by the time a row due after
+        # that start runs.
         stop(agent)
+        insert(folder, "程序", "一次", "2026-12-14", "9:01:03", launch_script(folder, "third"), "无")
         set_clock(clock_file, "2026-12-14 09:01:00")
         agent = start(folder, env=env)
         check(wait_for(lambda: name_has_owner(AGENT_NAME), 15), "the agent did not come up a third time")
-        time.sleep(2)
+        check(wait_for(lambda: "third" in launched(folder), 30), "the row due after the third start did not run")
         check(not window_ids(TITLE), "what was seen once was listed again")
     finally:
         stop(agent)
@@ -133,7 +145,7 @@ def restarted(dist, address, logind_log):
 
 def suspended(dist, address, logind_log):
     folder = copy_dist(dist)
-    launched = prepare(folder)
+    prepare(folder)
     clock_file = os.path.join(folder, "clock.txt")
     set_clock(clock_file, "2026-12-14 07:00:00")
 
@@ -152,7 +164,7 @@ def suspended(dist, address, logind_log):
               "the agent did not let the sleep go on")
         set_clock(clock_file, "2026-12-14 09:00:00")
         subprocess.run(announce + ["boolean:false"], check=True, capture_output=True)
-        check_listed_and_acknowledge(folder, agent, launched, logind_log, "resumed two hours later")
+        check_listed_and_acknowledge(folder, agent, logind_log, "resumed two hours later")
     finally:
         stop(agent)
 

@@ -3,7 +3,8 @@ they take the X server themselves: a due reminder's window shows there with its 
 Without an X server they run on Wayland: the reminder rings in a window whose page box says why
 it is empty, no page process starts, the clock shows, the agent says once that its icon cannot
 show and its hot keys cannot work, nothing crashes; where the desktop's portal or KDE's
-kglobalaccel offers global shortcuts, the hot keys come from it. Skipped (77) where weston cannot start."""
+kglobalaccel offers global shortcuts, the hot keys come from it. Skipped (77) where weston cannot
+start, failed under CI."""
 
 import datetime
 import os
@@ -14,8 +15,6 @@ import sys
 import tempfile
 
 from e2e_support import *
-
-SKIP = 77
 
 
 def start_weston(folder):
@@ -236,8 +235,7 @@ def without_x(dist, socket):
 folder = tempfile.mkdtemp(prefix="yueshi_wayland_")
 compositor = start_weston(folder)
 if not compositor:
-    print("SKIP: weston with XWayland did not start")
-    sys.exit(SKIP)
+    skip("weston with XWayland did not start")
 weston, socket, display = compositor
 launcher = start_atspi()
 try:

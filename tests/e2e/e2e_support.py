@@ -13,6 +13,7 @@ AGENT_NAME = "org.yueshi.Agent"
 CLOCK_OFF = "[config]\nclock=0\n"
 NO_TRAY_MARK = "yueshi_jk.notray"
 NO_HOT_KEYS_MARK = "yueshi_jk.nohotkeys"
+SOURCE_DIR = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 
 def fail(message):
@@ -25,30 +26,48 @@ def check(condition, message):
         fail(message)
 
 
+SKIP = 77
+
+
+def skip(reason):
+    """Ends the test as skipped (CTest's SKIP_RETURN_CODE), as where a developer's machine lacks
+    what it needs. Under CI (CI=true), which has everything tools/install-deps.sh installs and
+    runs as root, the lack is a failure: a skip there would hide it."""
+    if os.environ.get("CI") == "true":
+        fail(reason + " (under CI, where nothing may be skipped)")
+    print("SKIP: " + reason)
+    sys.exit(SKIP)
+
+
+# What the build puts in the dist folder for the programs to run. Nothing else is copied: a
+# config.ini, data.tdb, state or mark left there by a program run by hand is someone's data.
+DIST_PROGRAM_FILES = ("yueshi", "yueshi_jk", "yueshi_page", "yueshi_sound", "modules", "sound",
+                      "帮助文档.txt", "节假日安排.txt")
+SCHEMA_FILE = os.path.join(SOURCE_DIR, "plan_store", "schema.sql")
+
+
 def copy_dist(dist, with_table=True, with_clock=False, lacks_told=True):
-    """A copy of the dist folder. The desktop clock is off unless asked for: it would be one
-    more window of the agent wherever a test looks for the agent's windows. The test's X server
-    has no tray, a Wayland session perhaps no hot keys: the agent is told that it said so
-    already, unless asked otherwise."""
+    """A copy of the program files of the dist folder, with the test's own data: an empty plan
+    table made from the schema, as the build makes it. The desktop clock is off unless asked
+    for: it would be one more window of the agent wherever a test looks for the agent's windows.
+    The test's X server has no tray, a Wayland session perhaps no hot keys: the agent is told
+    that it said so already, unless asked otherwise."""
     folder = tempfile.mkdtemp(prefix="yueshi_e2e_")
+    for name in DIST_PROGRAM_FILES:
+        source = os.path.join(dist, name)
+        check(os.path.exists(source), f"the dist folder has no {name}: build it first")
+        if os.path.isdir(source):
+            shutil.copytree(source, os.path.join(folder, name))
+        else:
+            shutil.copy2(source, os.path.join(folder, name))
+    if with_table:
+        subprocess.run(["sqlite3", os.path.join(folder, "data.tdb"), f".read '{SCHEMA_FILE}'"], check=True)
     if not with_clock:
         with open(os.path.join(folder, "config.ini"), "w") as ini:
             ini.write(CLOCK_OFF)
     if lacks_told:
         for mark in (NO_TRAY_MARK, NO_HOT_KEYS_MARK):
             open(os.path.join(folder, mark), "w").close()
-    for name in os.listdir(dist):
-        if name == "data.tdb" and not with_table:
-            continue
-        # What an agent run by hand in the dist folder remembers is not the test's.
-        if name in ("yueshi_jk.state", NO_TRAY_MARK, NO_HOT_KEYS_MARK):
-            continue
-        source = os.path.join(dist, name)
-        target = os.path.join(folder, name)
-        if os.path.isdir(source):
-            shutil.copytree(source, target)
-        else:
-            shutil.copy2(source, target)
     return folder
 
 
@@ -277,31 +296,18 @@ def logged_starts(log, program):
     return starts
 
 
-SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path={socket}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-  </policy>
-</busconfig>
-"""
+# The tests' buses start only the tests' own services, none the machine has installed.
+SESSION_BUS_CONFIG = os.path.join(SOURCE_DIR, "tests", "support", "session-bus.conf")
+SYSTEM_BUS_CONFIG = os.path.join(SOURCE_DIR, "tests", "support", "system-bus.conf")
 
 
 def start_system_bus(folder):
     """A private system bus: the programs find it through DBUS_SYSTEM_BUS_ADDRESS, and the real
-    logind and timedated are never reached. Returns the daemon and its address."""
+    logind and timedated are never reached. It starts no service by itself. Returns the daemon
+    and its address."""
     socket = os.path.join(folder, "system_bus_socket")
-    config = os.path.join(folder, "system_bus.conf")
-    with open(config, "w") as out:
-        out.write(SYSTEM_BUS_CONFIG.format(socket=socket))
-    daemon = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile"],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    daemon = subprocess.Popen(["dbus-daemon", "--config-file=" + SYSTEM_BUS_CONFIG, "--address=unix:path=" + socket,
+                               "--nofork", "--nopidfile"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     check(wait_for(lambda: os.path.exists(socket), 10), "the private system bus did not start")
     return daemon, "unix:path=" + socket
 

@@ -2,8 +2,8 @@
 # The package as a user gets it: built, validated, installed with apt-get, the installed
 # programs run by an ordinary account (a plan fired from ~/.local/share/yueshi, a reminder with
 # missing music heard at the sound server, the configuration window shown), then removed with
-# the user's data left in place. Needs root (CI runs as root); skipped otherwise. Safe to re-run:
-# a package or test account left by an earlier run is removed first.
+# the user's data left in place. Needs root (CI runs as root); skipped otherwise, but failed under
+# CI (CI=true). Safe to re-run: a package or test account left by an earlier run is removed first.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 version=6.4.1
@@ -11,6 +11,11 @@ deb=$build/yueshi_${version}_$(dpkg --print-architecture).deb
 user=yueshi-pkgtest
 
 if [ "$(id -u)" -ne 0 ]; then
+  # CI runs as root: there, a skip would hide that the package was never tried.
+  if [ "${CI:-}" = true ]; then
+    echo "FAIL: installing the package needs root, and CI runs as root" >&2
+    exit 1
+  fi
   echo "skipped: installing the package needs root (CI runs as root)"
   exit 77
 fi
@@ -82,9 +87,10 @@ SCRIPT
 chmod 755 "$home/fired.sh"
 cp "$(dirname "$0")/installed_agent_session.sh" "$home/session.sh"
 cp "$(dirname "$0")/../../tools/with-sound-server.sh" "$home/with-sound-server.sh"
+cp -r "$(dirname "$0")/../support/session-bus.conf" "$(dirname "$0")/../support/dbus-services" "$home/"
 chown -R "$user:" "$home"
 runuser -u "$user" -- env -i HOME="$home" USER="$user" PATH=/usr/bin:/bin TZ="${TZ:-Asia/Shanghai}" \
-  LANG=C.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- \
+  LANG=C.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session --config-file="$home/session-bus.conf" -- \
   bash "$home/with-sound-server.sh" bash "$home/session.sh" \
   || fail "the installed programs did not work for an ordinary account"
 

@@ -31,18 +31,11 @@ PrivateSystemBus::~PrivateSystemBus()
 bool PrivateSystemBus::start()
 {
     const QString socket = m_dir.filePath(QStringLiteral("system_bus_socket"));
-    QFile config(m_dir.filePath(QStringLiteral("system_bus.conf")));
-    if (!config.open(QIODevice::WriteOnly))
-        return false;
-    config.write(QStringLiteral("<busconfig><type>system</type><listen>unix:path=%1</listen>"
-                                "<auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/>"
-                                "<allow own=\"*\"/><allow send_destination=\"*\"/>"
-                                "<allow receive_sender=\"*\"/></policy></busconfig>")
-                     .arg(socket)
-                     .toUtf8());
-    config.close();
-    m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
-                                                QStringLiteral("--nofork"), QStringLiteral("--nopidfile")});
+    // The tests' system bus configuration, which starts no service by itself.
+    m_bus.start(QStringLiteral("dbus-daemon"),
+                {QStringLiteral("--config-file=" YUESHI_SYSTEM_BUS_CONFIG),
+                 QStringLiteral("--address=unix:path=") + socket, QStringLiteral("--nofork"),
+                 QStringLiteral("--nopidfile")});
     if (!m_bus.waitForStarted() || !waitFor([&] { return QFile::exists(socket); }))
         return false;
     m_address = QStringLiteral("unix:path=") + socket;
