@@ -59,6 +59,7 @@ bench() {
 
 bench bench_plan_scan 5 "$build/bench/bench_plan_scan"
 bench bench_firing_latency 3 "$build/bench/bench_firing_latency"
+bench bench_first_open 3 "$build/bench/bench_first_open"
 bench bench_hot_key 5 "$build/bench/bench_hot_key"
 bench bench_config_reload 5 env QT_QPA_PLATFORM=offscreen "$build/bench/bench_config_reload"
 bench config_startup 3 /usr/bin/python3 bench/config_startup.py "$build/dist"
