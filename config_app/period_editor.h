@@ -10,7 +10,7 @@
 class QComboBox;
 class QDateEdit;
 class QRadioButton;
-class QTimeEdit;
+class TimeField;
 
 // Steps one and two of the alarm, shutdown and launch editors: the period, and the time with
 // the weekday, date or day of month the period needs.
@@ -41,7 +41,7 @@ private:
     void onPeriodClicked(PlanPeriod period);
 
     std::array<QRadioButton*, 5> m_radios{};
-    QTimeEdit* m_time = nullptr;
+    TimeField* m_time = nullptr;
     QComboBox* m_weekday = nullptr;
     QDateEdit* m_date = nullptr;
     QComboBox* m_dayOfMonth = nullptr;

@@ -2,6 +2,7 @@
 #include "page_control.h"
 #include "settings_keys.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -565,6 +566,73 @@ private slots:
         QCOMPARE(shown, filters);
         QVERIFY(accepted);
         QCOMPARE(f.find<QLineEdit>(field)->text(), chosen);
+    }
+
+    // A time typed or pasted whole is the time, wherever the cursor was; typed into one
+    // section, digits still go to that section.
+    void timeIsReadWhole_data()
+    {
+        QTest::addColumn<QString>("start"); // Ctrl+A, or a double-click on the hour or the minutes
+        QTest::addColumn<QString>("typed"); // key by key
+        QTest::addColumn<QString>("pasted"); // then with Ctrl+V
+        QTest::addColumn<QTime>("expected");
+        const QString all = QStringLiteral("Ctrl+A");
+        const QString hour = QStringLiteral("hour");
+        const QString minutes = QStringLiteral("minutes");
+        // From 17:00:00.
+        QTest::newRow("Ctrl+A, typed") << all << "08:00:00" << "" << QTime(8, 0, 0);
+        QTest::newRow("Ctrl+A, typed without the zero") << all << "8:30:15" << "" << QTime(8, 30, 15);
+        QTest::newRow("Ctrl+A, typed H:mm") << all << "8:30" << "" << QTime(8, 30, 0);
+        QTest::newRow("Ctrl+A, digits only") << all << "083005" << "" << QTime(8, 30, 5);
+        QTest::newRow("Ctrl+A, full-width") << all << "０８：０５：０６" << "" << QTime(8, 5, 6);
+        QTest::newRow("hour, typed") << hour << "18:08:30" << "" << QTime(18, 8, 30);
+        QTest::newRow("hour, typed one section") << hour << "9" << "" << QTime(9, 0, 0);
+        QTest::newRow("minutes, typed whole") << minutes << "18:08:30" << "" << QTime(18, 8, 30);
+        QTest::newRow("minutes, typed one section") << minutes << "45" << "" << QTime(17, 45, 0);
+        QTest::newRow("Ctrl+A, pasted") << all << "" << "08:00:00" << QTime(8, 0, 0);
+        QTest::newRow("hour, pasted") << hour << "" << "18:08:30" << QTime(18, 8, 30);
+        QTest::newRow("minutes, pasted H:mm with spaces") << minutes << "" << " 9:15 " << QTime(9, 15, 0);
+        QTest::newRow("hour, pasted full-width") << hour << "" << "７：３０：００" << QTime(7, 30, 0);
+        QTest::newRow("hour, pasted no time") << hour << "" << "8点" << QTime(17, 0, 0);
+        QTest::newRow("Ctrl+A, pasted out of range") << all << "" << "25:00:00" << QTime(17, 0, 0);
+    }
+
+    void timeIsReadWhole()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(QTime, expected);
+        ConfigWindowFixture f(m_now);
+        QVERIFY(f.open());
+        openEditor(f, 1);
+        auto* field = f.find<QTimeEdit>("DateTimePicker2_1");
+        auto* edit = field->findChild<QLineEdit*>();
+        field->setTime(QTime(17, 0, 0));
+        field->setFocus();
+        if (start == QStringLiteral("Ctrl+A")) {
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        } else {
+            const QFontMetrics metrics(edit->font());
+            const int x = start == QStringLiteral("hour") ? 4 : metrics.horizontalAdvance(QStringLiteral("17:0")) + 2;
+            QTest::mouseDClick(edit, Qt::LeftButton, {}, QPoint(x, edit->height() / 2));
+            QCOMPARE(edit->selectedText(), start == QStringLiteral("hour") ? QStringLiteral("17") : QStringLiteral("00"));
+        }
+        for (const QChar c : typed) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClick(field, c.toLatin1());
+            } else { // as an input method in full-width mode sends it
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(field, &press);
+            }
+        }
+        if (!pasted.isEmpty()) {
+            QGuiApplication::clipboard()->setText(pasted);
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        }
+        QCOMPARE(field->time(), expected);
+        QTest::keyClick(field, Qt::Key_Tab); // the text reads the time when the field is left
+        QCOMPARE(edit->text(), expected.toString(QStringLiteral("H:mm:ss")));
     }
 
     void listenButtonsShareOneChannel()
