@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimeEdit>
+#include <QToolButton>
 
 using namespace PlanTexts;
 
@@ -403,7 +404,7 @@ private slots:
         QCOMPARE(settings.readText(SettingKeys::kCountdownText), QStringLiteral("收菜"));
         QCOMPARE(settings.readText(SettingKeys::kCountdownMusic), QStringLiteral("/m/铃声.wma"));
         QCOMPARE(settings.readText(SettingKeys::kCountdownFolder), QStringLiteral("/m/"));
-        QVERIFY(f.preview.calls.isEmpty()); // a piece being listened to plays on
+        QVERIFY(f.preview.calls.isEmpty());
         QVERIFY(f.find<QWidget>("Panel_daoxinjian")->isHidden());
         QVERIFY(f.find<QPushButton>("Dao_QingKong")->isEnabled());
         QCOMPARE(f.listTexts("ListView_Dao", 3), remaining);
@@ -566,6 +567,50 @@ private slots:
         QCOMPARE(shown, filters);
         QVERIFY(accepted);
         QCOMPARE(f.find<QLineEdit>(field)->text(), chosen);
+    }
+
+    // What 试听 plays ends when the editor is left, whichever way.
+    void listeningEndsWithTheEditor_data()
+    {
+        QTest::addColumn<int>("page"); // 1 alarm, 4 countdown
+        QTest::addColumn<QString>("leave");
+        for (const auto& [page, name] : {std::pair{1, "alarm"}, std::pair{4, "countdown"}}) {
+            for (const char* leave : {"返回列表", "another tab", "window closed", "saved"})
+                QTest::addRow("%s, %s", name, leave) << page << QString::fromUtf8(leave);
+        }
+    }
+
+    void listeningEndsWithTheEditor()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, leave);
+        ConfigWindowFixture f(m_now);
+        QVERIFY(f.open());
+        openEditor(f, page);
+        const bool alarm = page == 1;
+        f.find<QLineEdit>(alarm ? "Edit2_1" : "Edit9_1")->setText(QStringLiteral("/m/a.mp3"));
+        f.find<QPlainTextEdit>(alarm ? "Memo2_1" : "Memo9_1")->setPlainText(QStringLiteral("起床"));
+        f.find<QComboBox>("ComboBox9_4")->setCurrentText(QStringLiteral("30"));
+        const QString listen = alarm ? QStringLiteral("Button_naoShiTing") : QStringLiteral("Button9_2");
+        f.click(listen);
+        QCOMPARE(f.find<QPushButton>(listen)->text(), QStringLiteral("暂停"));
+        f.preview.calls.clear();
+
+        if (leave == QStringLiteral("返回列表")) {
+            f.click(alarm ? QStringLiteral("Button_naoquxiao") : QStringLiteral("Button_daoquxiao"));
+        } else if (leave == QStringLiteral("another tab")) {
+            auto* tab = f.find<QToolButton>("TabSheet_guanji_Tab");
+            QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
+            QCOMPARE(f.window().pageControl()->currentIndex(), 2);
+        } else if (leave == QStringLiteral("window closed")) {
+            QVERIFY(f.window().close());
+        } else {
+            f.messages().setNextAnswer(QMessageBox::Ok);
+            f.click(alarm ? QStringLiteral("Button2_3") : QStringLiteral("Button9_3"));
+            QCOMPARE(f.table().rowCount(), 1);
+        }
+        QCOMPARE(f.preview.calls, QStringList{"stop"});
+        QCOMPARE(f.find<QPushButton>(listen)->text(), QStringLiteral("试听"));
     }
 
     // A time typed or pasted whole is the time, wherever the cursor was; typed into one
