@@ -29,8 +29,8 @@ public:
 
     explicit PeriodEditor(const Names& names, QWidget* parent = nullptr);
 
-    // The start-up presets: now plus five seconds as time of day, today as date, weekday and
-    // day of month.
+    // Fills in now plus five seconds as time of day, today as date, weekday and day of month:
+    // at start-up and at 新建.
     void preset(const QDateTime& now);
 
     PlanPeriod period() const;

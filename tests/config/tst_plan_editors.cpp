@@ -613,6 +613,53 @@ private slots:
         QCOMPARE(f.find<QPushButton>(listen)->text(), QStringLiteral("试听"));
     }
 
+    // 新建 fills in the moment it is pressed, not the one the window opened at: saved at once,
+    // a one-off plan is still ahead.
+    void newPlanStartsAtTheClick_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("newButton");
+        QTest::addColumn<QString>("number"); // of the editor's controls
+        QTest::addColumn<QString>("saveButton");
+        QTest::newRow("alarm, 新建") << 1 << "NaoZhong_XinJian" << "2" << "Button2_3";
+        QTest::newRow("shutdown, 新建") << 2 << "GuanJi_XinJian" << "4" << "Button4_1";
+        QTest::newRow("launch, 新建") << 3 << "DaKai_XinJian" << "3" << "Button3_3";
+        QTest::newRow("alarm, the home page's 闹钟") << 0 << "Button_Shou1" << "2" << "Button2_3";
+        QTest::newRow("launch, the home page's 定时打开程序") << 0 << "Button_Shou3" << "3" << "Button3_3";
+    }
+
+    void newPlanStartsAtTheClick()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, newButton);
+        QFETCH(QString, number);
+        QFETCH(QString, saveButton);
+        ConfigWindowFixture f(m_now);
+        QVERIFY(f.open());
+        // Three days and six hours on: 2011-4-9 is a Saturday.
+        const QDateTime later(QDate(2011, 4, 9), QTime(14, 20, 0));
+        f.clock.set(later);
+        f.window().pageControl()->setCurrentIndex(page);
+        f.click(newButton);
+        const auto control = [&](const char* kind, int part) {
+            return QStringLiteral("%1%2_%3").arg(QLatin1String(kind), number).arg(part);
+        };
+        QCOMPARE(f.find<QTimeEdit>(control("DateTimePicker", 1))->time(), QTime(14, 20, 5));
+        QCOMPARE(f.find<QDateEdit>(control("DateTimePicker", 2))->date(), later.date());
+        QCOMPARE(f.find<QComboBox>(control("ComboBox", 1))->currentText(), QStringLiteral("六"));
+        QCOMPARE(f.find<QComboBox>(control("ComboBox", 2))->currentText(), QStringLiteral("9号"));
+
+        f.find<QLineEdit>("Edit2_1")->setText(QStringLiteral("/m/a.mp3"));
+        f.find<QPlainTextEdit>("Memo2_1")->setPlainText(QStringLiteral("起床"));
+        f.find<QLineEdit>("Edit3_1")->setText(QStringLiteral("/bin/true"));
+        f.messages().setNextAnswer(QMessageBox::Ok);
+        f.click(saveButton);
+        QCOMPARE(f.messages().shownTexts().size(), 1);
+        QVERIFY2(!f.messages().shownTexts().first().contains(QStringLiteral("已经过去")),
+                 qPrintable(f.messages().shownTexts().first()));
+        QCOMPARE(f.table().rows().first().date, QStringLiteral("2011-4-9"));
+    }
+
     // A time typed or pasted whole is the time, wherever the cursor was; typed into one
     // section, digits still go to that section.
     void timeIsReadWhole_data()
