@@ -5,6 +5,7 @@
 #include "data_location.h"
 #include "desktop_clock.h"
 #include "file_opener.h"
+#include "help_window.h"
 #include "live_holiday_calendar.h"
 #include "missed_plan_watch.h"
 #include "missed_plans_window.h"
@@ -25,7 +26,6 @@
 #include <QFileInfo>
 
 namespace {
-const QString kHelpFileName = QStringLiteral("帮助文档.txt");
 // Where glibc finds the local zone when TZ is unset; timedated replaces this link.
 const QString kLocalZoneFile = QStringLiteral("/etc/localtime");
 } // namespace
@@ -426,7 +426,19 @@ void AgentWindow::openInFolder(const QString& fileName)
 
 void AgentWindow::N11Click()
 {
-    openInFolder(kHelpFileName);
+    const QString path = QDir(m_programFolder).filePath(HelpWindow::kFileName);
+    const std::optional<QString> text = HelpWindow::readText(path);
+    if (!text) {
+        m_messageBox.showWarning(
+            HelpWindow::kTitle,
+            QStringLiteral("找不到帮助文档，或无法读取：\n%1\n请重新安装悦时电脑闹钟。").arg(path));
+        return;
+    }
+    if (!m_helpWindow) {
+        m_helpWindow = new HelpWindow(this);
+        m_helpWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_helpWindow->showText(*text);
 }
 
 void AgentWindow::openMakerPage(const QString& path)
