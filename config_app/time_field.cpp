@@ -19,6 +19,26 @@ QChar typedChar(const QString& text)
     return (c >= u'0' && c <= u':') ? QChar(c) : QChar();
 }
 
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 TimeField::TimeField(QWidget* parent) : QTimeEdit(parent)
@@ -60,6 +80,11 @@ QValidator::State TimeField::validate(QString& input, int& pos) const
 
 void TimeField::keyPressEvent(QKeyEvent* event)
 {
+    // Shift alone comes before every colon typed: it breaks no run.
+    if (isModifierKey(event->key())) {
+        QTimeEdit::keyPressEvent(event);
+        return;
+    }
     const QChar typed = typedChar(event->text());
     if (typed.isNull() || event->modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier)) {
         startOver();

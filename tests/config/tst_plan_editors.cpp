@@ -711,7 +711,11 @@ private slots:
             QCOMPARE(edit->selectedText(), start == QStringLiteral("hour") ? QStringLiteral("17") : QStringLiteral("00"));
         }
         for (const QChar c : typed) {
-            if (c.unicode() < 0x80) {
+            if (c == u':') { // as a keyboard sends it: Shift first
+                QTest::keyPress(field, Qt::Key_Shift);
+                QTest::keyClick(field, ':', Qt::ShiftModifier);
+                QTest::keyRelease(field, Qt::Key_Shift);
+            } else if (c.unicode() < 0x80) {
                 QTest::keyClick(field, c.toLatin1());
             } else { // as an input method in full-width mode sends it
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
