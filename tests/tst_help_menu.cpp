@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -96,7 +97,8 @@ private slots:
         help.close();
         auto agent = startAgent();
         agent->tray().helpText->trigger();
-        auto* window = agent->findChild<HelpWindow*>();
+        // Guarded: closed, the window goes.
+        const QPointer<HelpWindow> window = agent->findChild<HelpWindow*>();
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QCOMPARE(window->windowTitle(), QStringLiteral("悦时电脑闹钟：帮助文档"));
@@ -123,7 +125,7 @@ private slots:
         agent->tray().helpText->trigger();
         QCOMPARE(agent->findChildren<HelpWindow*>().size(), 1);
         QTest::keyClick(shown, Qt::Key_Escape);
-        QTRY_VERIFY(!window->isVisible());
+        QTRY_VERIFY(!window || !window->isVisible());
         help.remove();
     }
 
