@@ -73,6 +73,11 @@ void AlarmPage::preset()
     m_music->setFolder(context().settings.readText(SettingKeys::kAlarmFolder));
 }
 
+void AlarmPage::fillInNewPlan()
+{
+    m_period->preset(context().clock.now());
+}
+
 void AlarmPage::save()
 {
     ConfigContext& ctx = context();

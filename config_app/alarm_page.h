@@ -15,6 +15,9 @@ public:
     // Start-up presets from the clock and config.ini.
     void preset();
 
+protected:
+    void fillInNewPlan() override;
+
 private:
     void save();
 

@@ -91,6 +91,11 @@ void LaunchPage::preset()
     m_folder = context().settings.readText(SettingKeys::kLaunchFolder);
 }
 
+void LaunchPage::fillInNewPlan()
+{
+    m_period->preset(context().clock.now());
+}
+
 void LaunchPage::browse()
 {
     const QString path = EditorSupport::browseFile(this, m_folder, EditorSupport::kAllFilesFilter,

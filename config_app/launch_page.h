@@ -14,6 +14,9 @@ public:
 
     void preset();
 
+protected:
+    void fillInNewPlan() override;
+
 private:
     void browse();
     void tryOpen();

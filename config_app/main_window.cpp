@@ -235,7 +235,7 @@ void MainWindow::openEditor(int kind)
     PlanPage* page = planPages().value(kind);
     if (!page)
         return;
-    page->showEditor();
+    page->newPlan();
     m_pages->setCurrentIndex(kind + 1); // the home page comes first
 }
 

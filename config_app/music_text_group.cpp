@@ -12,7 +12,7 @@
 
 MusicTextGroup::MusicTextGroup(const QString& title, const Names& names, ConfigContext& context,
                                QWidget* parent)
-    : QGroupBox(title, parent), m_context(context), m_music(new QLineEdit(this)),
+    : QGroupBox(title, parent), m_context(context), m_preview(context.preview), m_music(new QLineEdit(this)),
       m_listen(new QPushButton(EditorSupport::kListen, this)), m_text(new QPlainTextEdit(this))
 {
     m_music->setObjectName(names.music);
@@ -64,8 +64,16 @@ void MusicTextGroup::setText(const QString& text)
 
 void MusicTextGroup::stopListening()
 {
-    m_context.preview.stop();
+    m_preview.stop();
     m_listen->setText(EditorSupport::kListen);
+}
+
+void MusicTextGroup::hideEvent(QHideEvent* event)
+{
+    // Hidden with the editor: 返回列表, a plan saved, another tab, the window closed.
+    if (m_listen->text() != EditorSupport::kListen)
+        stopListening();
+    QGroupBox::hideEvent(event);
 }
 
 void MusicTextGroup::browse()

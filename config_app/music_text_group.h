@@ -5,10 +5,12 @@
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class SoundPlayer;
 struct ConfigContext;
 
 // The music and text step of the alarm and countdown editors: the music file with its browse
-// and listen buttons, and the reminder text.
+// and listen buttons, and the reminder text. Leaving the editor, whichever way, ends what its
+// listen button plays.
 class MusicTextGroup : public QGroupBox
 {
     Q_OBJECT
@@ -34,10 +36,15 @@ class MusicTextGroup : public QGroupBox
     // Stops what the listen button plays and gives it back its caption.
     void stopListening();
 
+  protected:
+    void hideEvent(QHideEvent* event) override;
+
   private:
     void browse();
 
     ConfigContext& m_context;
+    // Apart from the context: the window's last hide comes when the context has gone.
+    SoundPlayer& m_preview;
     QLineEdit* m_music;
     QPushButton* m_listen;
     QPlainTextEdit* m_text;

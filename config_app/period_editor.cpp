@@ -1,6 +1,7 @@
 #include "period_editor.h"
 
 #include "editor_support.h"
+#include "time_field.h"
 #include "time_texts.h"
 
 #include <QComboBox>
@@ -10,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 const std::array<QString, 5>& periodCaptions()
@@ -48,7 +48,7 @@ PeriodEditor::PeriodEditor(const Names& names, QWidget* parent) : QWidget(parent
     auto* timeGroup = new QGroupBox(QStringLiteral("第二步：设置时间"), this);
     const auto label = [timeGroup](const QString& text) { return new QLabel(text, timeGroup); };
     QLabel* timeLabel = label(QStringLiteral("时间："));
-    m_time = new QTimeEdit(timeGroup);
+    m_time = new TimeField(timeGroup);
     QLabel* weekdayLabel = label(QStringLiteral("星期："));
     m_weekday = new QComboBox(timeGroup);
     QLabel* dateLabel = label(QStringLiteral("日期："));
@@ -68,7 +68,6 @@ PeriodEditor::PeriodEditor(const Names& names, QWidget* parent) : QWidget(parent
     m_radios[0]->setChecked(true);
 
     m_time->setObjectName(names.timePicker);
-    m_time->setDisplayFormat(QStringLiteral("H:mm:ss"));
     m_weekday->setObjectName(names.weekdayBox);
     EditorSupport::makeTypable(*m_weekday);
     m_weekday->addItems(TimeTexts::weekdayChars());

@@ -10,7 +10,7 @@
 class QComboBox;
 class QDateEdit;
 class QRadioButton;
-class QTimeEdit;
+class TimeField;
 
 // Steps one and two of the alarm, shutdown and launch editors: the period, and the time with
 // the weekday, date or day of month the period needs.
@@ -29,8 +29,8 @@ public:
 
     explicit PeriodEditor(const Names& names, QWidget* parent = nullptr);
 
-    // The start-up presets: now plus five seconds as time of day, today as date, weekday and
-    // day of month.
+    // Fills in now plus five seconds as time of day, today as date, weekday and day of month:
+    // at start-up and at 新建.
     void preset(const QDateTime& now);
 
     PlanPeriod period() const;
@@ -41,7 +41,7 @@ private:
     void onPeriodClicked(PlanPeriod period);
 
     std::array<QRadioButton*, 5> m_radios{};
-    QTimeEdit* m_time = nullptr;
+    TimeField* m_time = nullptr;
     QComboBox* m_weekday = nullptr;
     QDateEdit* m_date = nullptr;
     QComboBox* m_dayOfMonth = nullptr;

@@ -6,6 +6,7 @@
 #include "editor_support.h"
 #include "period_editor.h"
 #include "plan_list_panel.h"
+#include "time_field.h"
 #include "time_texts.h"
 
 #include <QComboBox>
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimeEdit>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
@@ -52,7 +52,7 @@ PlanModifyDialog::PlanModifyDialog(ConfigContext& context, const QString& kindWo
     : QDialog(parent), m_context(context), m_id(id), m_texts(texts), m_list(list),
       m_kind(new QLabel(kindWord, this)), m_date(new QDateEdit(this)),
       m_weekday(new QComboBox(this)), m_dayOfMonth(new QComboBox(this)),
-      m_time(new QTimeEdit(this)), m_path(new QLineEdit(this)),
+      m_time(new TimeField(this)), m_path(new QLineEdit(this)),
       m_browse(new QPushButton(QStringLiteral("..."), this)), m_delay(new QComboBox(this)),
       m_text(new QLineEdit(this))
 {
@@ -87,7 +87,6 @@ PlanModifyDialog::PlanModifyDialog(ConfigContext& context, const QString& kindWo
     m_dayOfMonth->setCurrentText(QStringLiteral("1号"));
     m_dayOfMonth->setEnabled(false);
     m_time->setObjectName(QStringLiteral("DateTimePicker2"));
-    m_time->setDisplayFormat(QStringLiteral("H:mm:ss"));
     m_path->setObjectName(QStringLiteral("Edit1"));
     m_browse->setObjectName(QStringLiteral("Button1"));
     m_delay->setObjectName(QStringLiteral("ComboBox3"));

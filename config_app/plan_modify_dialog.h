@@ -12,7 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTimeEdit;
+class TimeField;
 class PlanListPanel;
 struct ConfigContext;
 
@@ -50,7 +50,7 @@ private:
     QDateEdit* m_date;
     QComboBox* m_weekday;
     QComboBox* m_dayOfMonth;
-    QTimeEdit* m_time;
+    TimeField* m_time;
     QLabel* m_pathLabel;
     QLineEdit* m_path;
     QPushButton* m_browse;

@@ -34,7 +34,7 @@ PlanPage::PlanPage(ConfigContext& context, const Setup& setup, QWidget* parent)
     m_stack->addWidget(m_editorPanel);
 
     connect(m_listPanel->button(setup.newButton.name), &QPushButton::clicked, this,
-            &PlanPage::showEditor);
+            &PlanPage::newPlan);
     connect(m_backButton, &QPushButton::clicked, this, &PlanPage::showList);
     if (canModify())
         connect(m_listPanel->button(setup.modifyButton.name), &QPushButton::clicked, this,
@@ -53,6 +53,12 @@ void PlanPage::showList()
 void PlanPage::showEditor()
 {
     m_stack->setCurrentWidget(m_editorPanel);
+}
+
+void PlanPage::newPlan()
+{
+    fillInNewPlan();
+    showEditor();
 }
 
 bool PlanPage::editorShown() const

@@ -35,6 +35,8 @@ class PlanPage : public QWidget
 
     void showList();
     void showEditor();
+    // 新建: the editor, filled in for a plan made now.
+    void newPlan();
     bool editorShown() const;
 
     // The page's part of ReloadPlanLists: never disables the clear button.
@@ -57,6 +59,8 @@ class PlanPage : public QWidget
     QPushButton* layOutEditor(QWidget* upperSteps, QWidget* lastStep,
                               const PlanListPanel::Button& action);
     ConfigContext& context() const { return m_context; }
+    // Fills in what a new plan starts from at the moment 新建 is pressed.
+    virtual void fillInNewPlan() {}
     QPushButton* clearButton() const;
     // After a successful save: the clear button is enabled and the list comes back.
     void finishSave();

@@ -89,6 +89,11 @@ void ShutdownPage::preset()
     m_delay->setCurrentText(context().settings.readText(SettingKeys::kShutdownDelay));
 }
 
+void ShutdownPage::fillInNewPlan()
+{
+    m_period->preset(context().clock.now());
+}
+
 void ShutdownPage::save()
 {
     ConfigContext& ctx = context();

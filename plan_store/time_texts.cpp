@@ -86,6 +86,26 @@ std::optional<QTime> parseTime(const QString& text)
     return time;
 }
 
+std::optional<QTime> parseTypedTime(const QString& text)
+{
+    QString narrow = text;
+    for (QChar& c : narrow) {
+        // U+FF10…U+FF19 are the full-width digits, U+FF1A the full-width colon.
+        if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF1A)
+            c = QChar(c.unicode() - 0xFF10 + '0');
+    }
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*(\d{1,2}):(\d{2})(?::(\d{2}))?\s*$)"));
+    const QRegularExpressionMatch match = pattern.match(narrow);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QTime time(match.captured(1).toInt(), match.captured(2).toInt(),
+                     match.captured(3).toInt());
+    if (!time.isValid())
+        return std::nullopt;
+    return time;
+}
+
 std::optional<QDateTime> parseMoment(const QString& date, const QString& time)
 {
     const auto day = parseDate(date);

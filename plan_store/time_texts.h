@@ -25,6 +25,9 @@ const QStringList& weekdayNames();
 // Accepts yyyy-M-d and, for files carried over from Windows, yyyy/M/d.
 std::optional<QDate> parseDate(const QString& text);
 std::optional<QTime> parseTime(const QString& text);
+// A time of day as a user types or pastes it into a time field: H:mm:ss, or H:mm for the full
+// minute; full-width digits and colons (a Chinese input method's) read as their ASCII forms.
+std::optional<QTime> parseTypedTime(const QString& text);
 std::optional<QDateTime> parseMoment(const QString& date, const QString& time);
 
 } // namespace TimeTexts

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -474,7 +475,8 @@ private slots:
         QTest::addColumn<QStringList>("said");
         QTest::addColumn<QStringList>("notSaid");
 
-        const QString tray = QStringLiteral("gnome-shell-extension-appindicator");
+        // The remedy of the desktop at hand (set below): Xfce's, not GNOME's.
+        const QString tray = QStringLiteral("状态托盘插件");
         const QString hotKeys = QStringLiteral("此桌面不提供全局热键");
         const QString trayIcon = QStringLiteral("请点击托盘图标");
         const QString startAgain = QStringLiteral("再次启动“悦时电脑闹钟”");
@@ -498,6 +500,14 @@ private slots:
         QFETCH(QStringList, said);
         QFETCH(QStringList, notSaid);
 
+        const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+        qputenv("XDG_CURRENT_DESKTOP", "XFCE");
+        const auto restore = qScopeGuard([&] {
+            if (desktop.isNull())
+                qunsetenv("XDG_CURRENT_DESKTOP");
+            else
+                qputenv("XDG_CURRENT_DESKTOP", desktop);
+        });
         QTemporaryDir data;
         if (trayToldBefore)
             QVERIFY(QFile(data.filePath(AgentWindow::kNoTrayMarkName)).open(QIODevice::WriteOnly));

@@ -1,5 +1,6 @@
 #include "about_window.h"
 #include "agent_window.h"
+#include "help_window.h"
 #include "settings_keys.h"
 #include "test_support.h"
 #include "text_fits.h"
@@ -9,6 +10,9 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -74,18 +78,69 @@ private slots:
         QCOMPARE(agent->tray().help->title(), QStringLiteral("帮助"));
     }
 
-    void helpTextIsOpenedFromTheProgramsFolder()
+    // The help shows in a window of the agent's own, never through the desktop's opener, which
+    // may have nothing but a terminal editor for a .txt.
+    void helpTextShowsInAWindowOfItsOwn_data()
     {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::newRow("UTF-8, as shipped") << QByteArray("UTF-8");
+        QTest::newRow("GB18030, as written on Windows") << QByteArray("GB18030");
+    }
+
+    void helpTextShowsInAWindowOfItsOwn()
+    {
+        QFETCH(QByteArray, encoding);
+        const QString text = QStringLiteral("悦时电脑闹钟 使用帮助\n\n  闹钟      定时提醒\n  倒计时    到点提醒\n");
         QFile help(m_dir.filePath(QStringLiteral("帮助文档.txt")));
         QVERIFY(help.open(QIODevice::WriteOnly));
+        help.write(QStringEncoder(encoding.constData()).encode(text));
         help.close();
         auto agent = startAgent();
         agent->tray().helpText->trigger();
-        QCOMPARE(m_catcher.opened, QList<QUrl>{QUrl::fromLocalFile(help.fileName())});
+        // Guarded: closed, the window goes.
+        const QPointer<HelpWindow> window = agent->findChild<HelpWindow*>();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->windowTitle(), QStringLiteral("悦时电脑闹钟：帮助文档"));
+        QVERIFY(!window->isModal());
+        auto* shown = window->findChild<QPlainTextEdit*>(QStringLiteral("HelpText"));
+        QCOMPARE(shown->toPlainText(), text);
+        QVERIFY(shown->isReadOnly());
+        QCOMPARE(shown->accessibleName(), QStringLiteral("帮助文档"));
+        QCOMPARE(shown->accessibleDescription(), QStringLiteral("HelpText"));
+        QVERIFY(m_catcher.opened.isEmpty());
+        QVERIFY(agent->messageBox().shownTexts().isEmpty());
+        const QStringList cut = cutTexts(window);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+
+        // Read with the keyboard: the caret moves through the text, and typing changes nothing.
+        QTRY_VERIFY(shown->hasFocus());
+        QCOMPARE(shown->textCursor().position(), 0);
+        QTest::keyClick(shown, Qt::Key_Down);
+        QCOMPARE(shown->textCursor().blockNumber(), 1);
+        QTest::keyClicks(shown, QStringLiteral("x"));
+        QCOMPARE(shown->toPlainText(), text);
+
+        // Asked again, the same window comes to the front; Esc closes it.
+        agent->tray().helpText->trigger();
+        QCOMPARE(agent->findChildren<HelpWindow*>().size(), 1);
+        QTest::keyClick(shown, Qt::Key_Escape);
+        QTRY_VERIFY(!window || !window->isVisible());
         help.remove();
+    }
+
+    void missingHelpTextIsSaid()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("帮助文档.txt"));
+        QFile::remove(path);
+        auto agent = startAgent();
         agent->messageBox().setNextAnswer(QMessageBox::Ok);
         agent->tray().helpText->trigger();
-        QCOMPARE(agent->messageBox().shownTexts(), QStringList{QStringLiteral("没有找到文件")});
+        QCOMPARE(agent->messageBox().shownTexts().size(), 1);
+        QVERIFY2(agent->messageBox().shownTexts().first().contains(path),
+                 qPrintable(agent->messageBox().shownTexts().first()));
+        QVERIFY(!agent->findChild<HelpWindow*>());
+        QVERIFY(m_catcher.opened.isEmpty());
     }
 
     void makersPages_data()

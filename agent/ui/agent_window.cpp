@@ -4,7 +4,9 @@
 #include "clock.h"
 #include "data_location.h"
 #include "desktop_clock.h"
+#include "desktop_lacks.h"
 #include "file_opener.h"
+#include "help_window.h"
 #include "live_holiday_calendar.h"
 #include "missed_plan_watch.h"
 #include "missed_plans_window.h"
@@ -25,7 +27,6 @@
 #include <QFileInfo>
 
 namespace {
-const QString kHelpFileName = QStringLiteral("帮助文档.txt");
 // Where glibc finds the local zone when TZ is unset; timedated replaces this link.
 const QString kLocalZoneFile = QStringLiteral("/etc/localtime");
 } // namespace
@@ -139,19 +140,8 @@ void AgentWindow::tellWhatCannotWork(bool iconCanShow, bool hotKeysCanWork)
     if (!tellTray && !tellHotKeys)
         return;
 
-    QStringList paragraphs;
-    if (tellTray)
-        paragraphs << QStringLiteral("此桌面没有显示托盘图标的地方，悦时电脑闹钟的图标无法显示，计划仍会按时执行。")
-                   << QStringLiteral("GNOME 桌面：请安装并启用“AppIndicator and KStatusNotifierItem Support”扩展"
-                                     "（软件包 gnome-shell-extension-appindicator），然后重新登录。");
-    if (tellHotKeys)
-        paragraphs << QStringLiteral("此桌面不提供全局热键，“后台运行”和“语音报时”的热键无法使用，计划仍会按时执行。");
-    if (iconCanShow)
-        paragraphs << QStringLiteral("需要呼出软件时，请点击托盘图标（语音报时在它的菜单中），"
-                                     "或再次启动“悦时电脑闹钟”打开设置窗口。");
-    else
-        paragraphs << QStringLiteral("需要设置时，再次启动“悦时电脑闹钟”即可打开设置窗口。");
-    m_messageBox.showInformation(paragraphs.join(QStringLiteral("\n\n")));
+    m_messageBox.showInformation(DesktopLacks::message(
+        {tellTray, tellHotKeys, iconCanShow}, qEnvironmentVariable("XDG_CURRENT_DESKTOP")));
 }
 
 void AgentWindow::readSettings()
@@ -438,7 +428,19 @@ void AgentWindow::openInFolder(const QString& fileName)
 
 void AgentWindow::N11Click()
 {
-    openInFolder(kHelpFileName);
+    const QString path = QDir(m_programFolder).filePath(HelpWindow::kFileName);
+    const std::optional<QString> text = HelpWindow::readText(path);
+    if (!text) {
+        m_messageBox.showWarning(
+            HelpWindow::kTitle,
+            QStringLiteral("找不到帮助文档，或无法读取：\n%1\n请重新安装悦时电脑闹钟。").arg(path));
+        return;
+    }
+    if (!m_helpWindow) {
+        m_helpWindow = new HelpWindow(this);
+        m_helpWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_helpWindow->showText(*text);
 }
 
 void AgentWindow::openMakerPage(const QString& path)

@@ -15,6 +15,7 @@
 #include <memory>
 
 class Clock;
+class HelpWindow;
 class MissedPlanWatch;
 class MissedPlansWindow;
 struct MissedPlan;
@@ -140,5 +141,6 @@ private:
     TrayMenu m_tray;
     GlobalHotKeys m_hotKeys;
     QPointer<DesktopClock> m_desktopClock;
+    QPointer<HelpWindow> m_helpWindow;
     UpdateCheck m_updateCheck;
 };

@@ -13,7 +13,7 @@ launcher = start_atspi()
 program = start(folder, "yueshi", env=env)
 try:
     check(wait_for(lambda: name_has_owner(AGENT_NAME), 15), "the agent did not come up")
-    # The editor's time is preset to start-up plus five seconds, its period to 仅一次.
+    # The editor fills in the time of the click plus five seconds, its period is 仅一次.
     shortcut = atspi_find("Button_Shou1", "yueshi")
     check(shortcut is not None, "no 闹钟 button on the home page")
     atspi_press(shortcut)

@@ -4,6 +4,7 @@
 #include "plan_table.h"
 #include "settings_file.h"
 #include "test_support.h"
+#include "time_texts.h"
 #include "uptime.h"
 #include "usage_texts.h"
 
@@ -172,6 +173,33 @@ private slots:
         QFETCH(PeriodFields, fields);
         QCOMPARE(periodFields(period, "2011-4-3", "三", "15"), fields);
         QCOMPARE(periodFromWord(fields.period), period);
+    }
+
+    // What a time field takes as a whole time, typed or pasted.
+    void typedTimeIsReadWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QTime>("time"); // invalid: not a whole time
+        QTest::newRow("H:mm:ss") << "8:05:09" << QTime(8, 5, 9);
+        QTest::newRow("HH:mm:ss") << "08:05:09" << QTime(8, 5, 9);
+        QTest::newRow("H:mm, the full minute") << "18:30" << QTime(18, 30, 0);
+        QTest::newRow("spaces and a line break around") << " 8:30:00\n" << QTime(8, 30, 0);
+        QTest::newRow("full-width digits and colons") << "０８：３０：１５" << QTime(8, 30, 15);
+        QTest::newRow("last second of the day") << "23:59:59" << QTime(23, 59, 59);
+        QTest::newRow("hour 24") << "24:00:00" << QTime();
+        QTest::newRow("minute 60") << "8:60" << QTime();
+        QTest::newRow("one-digit minutes") << "8:5:00" << QTime();
+        QTest::newRow("hour alone") << "8" << QTime();
+        QTest::newRow("digits without colons") << "083000" << QTime();
+        QTest::newRow("a word after") << "8:30 上午" << QTime();
+        QTest::newRow("empty") << "" << QTime();
+    }
+
+    void typedTimeIsReadWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(QTime, time);
+        QCOMPARE(TimeTexts::parseTypedTime(text), time.isValid() ? std::optional(time) : std::nullopt);
     }
 
     void folderPartKeepsTheSeparator_data()

@@ -2,6 +2,7 @@
 #include "page_control.h"
 #include "settings_keys.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimeEdit>
+#include <QToolButton>
 
 using namespace PlanTexts;
 
@@ -402,7 +404,7 @@ private slots:
         QCOMPARE(settings.readText(SettingKeys::kCountdownText), QStringLiteral("收菜"));
         QCOMPARE(settings.readText(SettingKeys::kCountdownMusic), QStringLiteral("/m/铃声.wma"));
         QCOMPARE(settings.readText(SettingKeys::kCountdownFolder), QStringLiteral("/m/"));
-        QVERIFY(f.preview.calls.isEmpty()); // a piece being listened to plays on
+        QVERIFY(f.preview.calls.isEmpty());
         QVERIFY(f.find<QWidget>("Panel_daoxinjian")->isHidden());
         QVERIFY(f.find<QPushButton>("Dao_QingKong")->isEnabled());
         QCOMPARE(f.listTexts("ListView_Dao", 3), remaining);
@@ -565,6 +567,168 @@ private slots:
         QCOMPARE(shown, filters);
         QVERIFY(accepted);
         QCOMPARE(f.find<QLineEdit>(field)->text(), chosen);
+    }
+
+    // What 试听 plays ends when the editor is left, whichever way.
+    void listeningEndsWithTheEditor_data()
+    {
+        QTest::addColumn<int>("page"); // 1 alarm, 4 countdown
+        QTest::addColumn<QString>("leave");
+        for (const auto& [page, name] : {std::pair{1, "alarm"}, std::pair{4, "countdown"}}) {
+            for (const char* leave : {"返回列表", "another tab", "window closed", "saved"})
+                QTest::addRow("%s, %s", name, leave) << page << QString::fromUtf8(leave);
+        }
+    }
+
+    void listeningEndsWithTheEditor()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, leave);
+        ConfigWindowFixture f(m_now);
+        QVERIFY(f.open());
+        openEditor(f, page);
+        const bool alarm = page == 1;
+        f.find<QLineEdit>(alarm ? "Edit2_1" : "Edit9_1")->setText(QStringLiteral("/m/a.mp3"));
+        f.find<QPlainTextEdit>(alarm ? "Memo2_1" : "Memo9_1")->setPlainText(QStringLiteral("起床"));
+        f.find<QComboBox>("ComboBox9_4")->setCurrentText(QStringLiteral("30"));
+        const QString listen = alarm ? QStringLiteral("Button_naoShiTing") : QStringLiteral("Button9_2");
+        f.click(listen);
+        QCOMPARE(f.find<QPushButton>(listen)->text(), QStringLiteral("暂停"));
+        f.preview.calls.clear();
+
+        if (leave == QStringLiteral("返回列表")) {
+            f.click(alarm ? QStringLiteral("Button_naoquxiao") : QStringLiteral("Button_daoquxiao"));
+        } else if (leave == QStringLiteral("another tab")) {
+            auto* tab = f.find<QToolButton>("TabSheet_guanji_Tab");
+            QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
+            QCOMPARE(f.window().pageControl()->currentIndex(), 2);
+        } else if (leave == QStringLiteral("window closed")) {
+            QVERIFY(f.window().close());
+        } else {
+            f.messages().setNextAnswer(QMessageBox::Ok);
+            f.click(alarm ? QStringLiteral("Button2_3") : QStringLiteral("Button9_3"));
+            QCOMPARE(f.table().rowCount(), 1);
+        }
+        QCOMPARE(f.preview.calls, QStringList{"stop"});
+        QCOMPARE(f.find<QPushButton>(listen)->text(), QStringLiteral("试听"));
+    }
+
+    // 新建 fills in the moment it is pressed, not the one the window opened at: saved at once,
+    // a one-off plan is still ahead.
+    void newPlanStartsAtTheClick_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("newButton");
+        QTest::addColumn<QString>("number"); // of the editor's controls
+        QTest::addColumn<QString>("saveButton");
+        QTest::newRow("alarm, 新建") << 1 << "NaoZhong_XinJian" << "2" << "Button2_3";
+        QTest::newRow("shutdown, 新建") << 2 << "GuanJi_XinJian" << "4" << "Button4_1";
+        QTest::newRow("launch, 新建") << 3 << "DaKai_XinJian" << "3" << "Button3_3";
+        QTest::newRow("alarm, the home page's 闹钟") << 0 << "Button_Shou1" << "2" << "Button2_3";
+        QTest::newRow("launch, the home page's 定时打开程序") << 0 << "Button_Shou3" << "3" << "Button3_3";
+    }
+
+    void newPlanStartsAtTheClick()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, newButton);
+        QFETCH(QString, number);
+        QFETCH(QString, saveButton);
+        ConfigWindowFixture f(m_now);
+        QVERIFY(f.open());
+        // Three days and six hours on: 2011-4-9 is a Saturday.
+        const QDateTime later(QDate(2011, 4, 9), QTime(14, 20, 0));
+        f.clock.set(later);
+        f.window().pageControl()->setCurrentIndex(page);
+        f.click(newButton);
+        const auto control = [&](const char* kind, int part) {
+            return QStringLiteral("%1%2_%3").arg(QLatin1String(kind), number).arg(part);
+        };
+        QCOMPARE(f.find<QTimeEdit>(control("DateTimePicker", 1))->time(), QTime(14, 20, 5));
+        QCOMPARE(f.find<QDateEdit>(control("DateTimePicker", 2))->date(), later.date());
+        QCOMPARE(f.find<QComboBox>(control("ComboBox", 1))->currentText(), QStringLiteral("六"));
+        QCOMPARE(f.find<QComboBox>(control("ComboBox", 2))->currentText(), QStringLiteral("9号"));
+
+        f.find<QLineEdit>("Edit2_1")->setText(QStringLiteral("/m/a.mp3"));
+        f.find<QPlainTextEdit>("Memo2_1")->setPlainText(QStringLiteral("起床"));
+        f.find<QLineEdit>("Edit3_1")->setText(QStringLiteral("/bin/true"));
+        f.messages().setNextAnswer(QMessageBox::Ok);
+        f.click(saveButton);
+        QCOMPARE(f.messages().shownTexts().size(), 1);
+        QVERIFY2(!f.messages().shownTexts().first().contains(QStringLiteral("已经过去")),
+                 qPrintable(f.messages().shownTexts().first()));
+        QCOMPARE(f.table().rows().first().date, QStringLiteral("2011-4-9"));
+    }
+
+    // A time typed or pasted whole is the time, wherever the cursor was; typed into one
+    // section, digits still go to that section.
+    void timeIsReadWhole_data()
+    {
+        QTest::addColumn<QString>("start"); // Ctrl+A, or a double-click on the hour or the minutes
+        QTest::addColumn<QString>("typed"); // key by key
+        QTest::addColumn<QString>("pasted"); // then with Ctrl+V
+        QTest::addColumn<QTime>("expected");
+        const QString all = QStringLiteral("Ctrl+A");
+        const QString hour = QStringLiteral("hour");
+        const QString minutes = QStringLiteral("minutes");
+        // From 17:00:00.
+        QTest::newRow("Ctrl+A, typed") << all << "08:00:00" << "" << QTime(8, 0, 0);
+        QTest::newRow("Ctrl+A, typed without the zero") << all << "8:30:15" << "" << QTime(8, 30, 15);
+        QTest::newRow("Ctrl+A, typed H:mm") << all << "8:30" << "" << QTime(8, 30, 0);
+        QTest::newRow("Ctrl+A, digits only") << all << "083005" << "" << QTime(8, 30, 5);
+        QTest::newRow("Ctrl+A, full-width") << all << "０８：０５：０６" << "" << QTime(8, 5, 6);
+        QTest::newRow("hour, typed") << hour << "18:08:30" << "" << QTime(18, 8, 30);
+        QTest::newRow("hour, typed one section") << hour << "9" << "" << QTime(9, 0, 0);
+        QTest::newRow("minutes, typed whole") << minutes << "18:08:30" << "" << QTime(18, 8, 30);
+        QTest::newRow("minutes, typed one section") << minutes << "45" << "" << QTime(17, 45, 0);
+        QTest::newRow("Ctrl+A, pasted") << all << "" << "08:00:00" << QTime(8, 0, 0);
+        QTest::newRow("hour, pasted") << hour << "" << "18:08:30" << QTime(18, 8, 30);
+        QTest::newRow("minutes, pasted H:mm with spaces") << minutes << "" << " 9:15 " << QTime(9, 15, 0);
+        QTest::newRow("hour, pasted full-width") << hour << "" << "７：３０：００" << QTime(7, 30, 0);
+        QTest::newRow("hour, pasted no time") << hour << "" << "8点" << QTime(17, 0, 0);
+        QTest::newRow("Ctrl+A, pasted out of range") << all << "" << "25:00:00" << QTime(17, 0, 0);
+    }
+
+    void timeIsReadWhole()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(QTime, expected);
+        ConfigWindowFixture f(m_now);
+        QVERIFY(f.open());
+        openEditor(f, 1);
+        auto* field = f.find<QTimeEdit>("DateTimePicker2_1");
+        auto* edit = field->findChild<QLineEdit*>();
+        field->setTime(QTime(17, 0, 0));
+        field->setFocus();
+        if (start == QStringLiteral("Ctrl+A")) {
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        } else {
+            const QFontMetrics metrics(edit->font());
+            const int x = start == QStringLiteral("hour") ? 4 : metrics.horizontalAdvance(QStringLiteral("17:0")) + 2;
+            QTest::mouseDClick(edit, Qt::LeftButton, {}, QPoint(x, edit->height() / 2));
+            QCOMPARE(edit->selectedText(), start == QStringLiteral("hour") ? QStringLiteral("17") : QStringLiteral("00"));
+        }
+        for (const QChar c : typed) {
+            if (c == u':') { // as a keyboard sends it: Shift first
+                QTest::keyPress(field, Qt::Key_Shift);
+                QTest::keyClick(field, ':', Qt::ShiftModifier);
+                QTest::keyRelease(field, Qt::Key_Shift);
+            } else if (c.unicode() < 0x80) {
+                QTest::keyClick(field, c.toLatin1());
+            } else { // as an input method in full-width mode sends it
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(field, &press);
+            }
+        }
+        if (!pasted.isEmpty()) {
+            QGuiApplication::clipboard()->setText(pasted);
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        }
+        QCOMPARE(field->time(), expected);
+        QTest::keyClick(field, Qt::Key_Tab); // the text reads the time when the field is left
+        QCOMPARE(edit->text(), expected.toString(QStringLiteral("H:mm:ss")));
     }
 
     void listenButtonsShareOneChannel()

@@ -337,6 +337,22 @@ private slots:
         QVERIFY(f.notices().isEmpty());
     }
 
+    // The dialog's time field reads a time typed whole (see the editors' test for the cases).
+    void timeTypedWholeIsSaved()
+    {
+        ConfigWindowFixture f(m_now);
+        const qint64 id = f.table().append(makeRecord(kReminder, kDaily, "17:00:00"));
+        QVERIFY(f.open());
+        openOn(f, 1, "ListView", QStringLiteral("NaoZhong_XiuGai"), [&](QWidget* d) {
+            auto* field = control<QTimeEdit>(d, "DateTimePicker2");
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, QStringLiteral("08:00:00"));
+            f.messages().setNextAnswer(QMessageBox::Ok);
+            control<QPushButton>(d, "Button3")->click();
+        });
+        QCOMPARE(f.table().find(id)->time, QStringLiteral("8:00:00"));
+    }
+
     void typedValuesStayOutOfTheFixedLists_data()
     {
         QTest::addColumn<int>("radio"); // the period that enables the box
