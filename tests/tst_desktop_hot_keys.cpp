@@ -222,6 +222,8 @@ private slots:
         QCOMPARE(service.requests(), requestsFor(kind, askedHide, askedSpeak));
         QCOMPARE(hotKeys.isRegistered(Id::HideOrCallUp), askedHide != 0);
         QCOMPARE(hotKeys.isRegistered(Id::SpeakTime), askedSpeak != 0);
+        if (!askedSpeak)
+            QCOMPARE(hotKeys.problem(Id::SpeakTime), GlobalHotKeys::Problem::SameAsOther);
     }
 
     void pressEmitsItsId_data()
@@ -327,6 +329,7 @@ private slots:
         QVERIFY(!hotKeys.isRegistered(Id::HideOrCallUp));
         QCOMPARE(hotKeys.isRegistered(Id::SpeakTime), speakRegistered);
         QVERIFY(!hotKeys.unavailableOnThisDesktop());
+        QCOMPARE(hotKeys.problem(Id::HideOrCallUp), GlobalHotKeys::Problem::NotGiven);
 
         if (!speakRegistered)
             return;
