@@ -207,14 +207,18 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("closedAfter"); // the start of the last call logged
         QTest::addColumn<bool>("agentEnds");      // right after the window
+        QTest::addColumn<QString>("said");        // part of the warning; empty: none
         QTest::newRow("during the prompt") << "accept+slow"
-                                           << "SetNTP False" << false;
+                                           << "SetNTP False" << false << QString();
         QTest::newRow("during the retries") << "accept+busy"
-                                            << "SetTime" << false;
+                                            << "SetTime" << false << QString();
+        // Only a failure is said once the window is gone.
+        QTest::newRow("during the prompt, then refused") << "refuse+slow"
+                                                         << "SetNTP False" << false << "权限";
         QTest::newRow("during the prompt, agent ending") << "accept+slow"
-                                                         << "SetNTP False" << true;
+                                                         << "SetNTP False" << true << QString();
         QTest::newRow("during the retries, agent ending") << "accept+stuck"
-                                                          << "SetTime" << true;
+                                                          << "SetTime" << true << QString();
     }
 
     void closedHalfWayPutsSynchronisationBack()
@@ -222,6 +226,7 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(QString, closedAfter);
         QFETCH(bool, agentEnds);
+        QFETCH(QString, said);
         QVERIFY(m_systemBus.startService(QStringLiteral(YUESHI_TESTS_DIR "/e2e/fake_timedated.py"),
                                          mode));
         // The real time: an earlier one is refused before timedated is asked.
@@ -241,14 +246,22 @@ private slots:
         if (agentEnds) {
             agent.reset();
         } else {
-            // Set, and the synchronisation put back; the setter then goes.
+            // Set (or refused), and the synchronisation put back; the setter then goes.
+            if (!said.isEmpty())
+                m_messages.setNextAnswer(QMessageBox::Ok);
             QTRY_VERIFY_WITH_TIMEOUT(
                 m_systemBus.calls().contains(QStringLiteral("SetNTP True True")), 10000);
-            QVERIFY(m_systemBus.calls().contains(QStringLiteral("time set")));
             QTRY_VERIFY(agent->findChildren<SystemTimeSetter*>().isEmpty());
+            QCOMPARE(m_systemBus.calls().contains(QStringLiteral("time set")), said.isEmpty());
         }
         QCOMPARE(settledSynchronisation(), QVariant(true));
-        QVERIFY(m_messages.shownTexts().isEmpty());
+        if (said.isEmpty()) {
+            QVERIFY(m_messages.shownTexts().isEmpty());
+        } else {
+            QCOMPARE(m_messages.shownTexts().size(), 1);
+            QVERIFY2(m_messages.shownTexts().first().contains(said),
+                     qPrintable(m_messages.shownTexts().first()));
+        }
     }
 
     // A refused connection goes to the agent's general error handler; the lines stay and no

@@ -102,7 +102,15 @@ TimeSyncWindow::~TimeSyncWindow()
     SystemTimeSetter* setter = m_setter.release();
     QObject* keeper = parent() ? parent() : QCoreApplication::instance();
     setter->setParent(keeper);
-    connect(setter, &SystemTimeSetter::finished, setter, &QObject::deleteLater);
+    // The message box belongs to the agent, which outlives the setter it keeps.
+    AgentMessageBox& messages = m_messages;
+    connect(setter, &SystemTimeSetter::finished, setter,
+            [setter, &messages, title = windowTitle()](const QString& error) {
+                setter->deleteLater();
+                // The window is gone: only a failure is worth a word now.
+                if (!error.isEmpty())
+                    messages.showWarning(title, error);
+            });
 }
 
 void TimeSyncWindow::bsSkinButton1Click()
