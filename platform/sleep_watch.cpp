@@ -15,7 +15,6 @@ SleepWatch::SleepWatch(QObject* parent)
       m_connectionName(QStringLiteral("yueshi_sleep_watch_%1").arg(quintptr(this), 0, 16))
 {
     m_reconnect.setSingleShot(true);
-    m_reconnect.setInterval(kReconnectMs);
     connect(&m_reconnect, &QTimer::timeout, this, &SleepWatch::connectToBus);
     connectToBus();
 }
@@ -32,9 +31,11 @@ void SleepWatch::connectToBus()
     if (!m_bus.isConnected()) {
         m_bus = QDBusConnection(QString());
         QDBusConnection::disconnectFromBus(m_connectionName);
-        m_reconnect.start();
+        if (m_wasConnected)
+            m_reconnect.start(qMin(m_reconnect.interval() * 2, kMostReconnectMs));
         return;
     }
+    m_wasConnected = true;
     m_bus.connect(QString(), kLocalPath, kLocalInterface, QStringLiteral("Disconnected"), this,
                   SLOT(busLost()));
     m_bus.connect(Logind::kService, Logind::kPath, Logind::kManager,
@@ -48,7 +49,7 @@ void SleepWatch::busLost()
     letGoOfDelayLock();
     m_bus = QDBusConnection(QString());
     QDBusConnection::disconnectFromBus(m_connectionName);
-    m_reconnect.start();
+    m_reconnect.start(kReconnectMs);
 }
 
 void SleepWatch::takeDelayLock()

@@ -13,8 +13,10 @@ class SleepWatch : public QObject
 {
     Q_OBJECT
 public:
-    // How often a lost system bus is looked for again.
+    // How soon a lost system bus is looked for again, each miss waiting twice as long up to
+    // the most. A bus that was not there at start is not looked for.
     static constexpr int kReconnectMs = 2000;
+    static constexpr int kMostReconnectMs = 64000;
 
     explicit SleepWatch(QObject* parent = nullptr);
     ~SleepWatch() override;
@@ -41,5 +43,6 @@ private:
     QString m_connectionName;
     QDBusConnection m_bus{QString()};
     QTimer m_reconnect;
+    bool m_wasConnected = false;
     QDBusUnixFileDescriptor m_delayLock;
 };
