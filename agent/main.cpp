@@ -97,9 +97,11 @@ int main(int argc, char* argv[])
     // Asked a while after start: at login the desktop's panel may come up after us, and the
     // desktop has answered for the hot keys by then.
     QTimer::singleShot(std::chrono::seconds(10), &window, [&window] {
-        window.tellWhatCannotWork(QSystemTrayIcon::isSystemTrayAvailable() ||
-                                      TrayHost::statusNotifierHostRegistered(QDBusConnection::sessionBus()),
-                                  !window.hotKeys().unavailableOnThisDesktop());
+        TrayHost::askStatusNotifierHost(
+            QDBusConnection::sessionBus(), &window, [&window](bool host) {
+                window.tellWhatCannotWork(QSystemTrayIcon::isSystemTrayAvailable() || host,
+                                          !window.hotKeys().unavailableOnThisDesktop());
+            });
     });
     return app.exec();
 }

@@ -25,6 +25,8 @@
 
 namespace {
 
+const QString kNotRegistered = QStringLiteral("未能注册");
+
 // Radio buttons that may all be unticked: a stored value none of them stands for ticks none.
 QButtonGroup* radioGroup(QWidget* owner)
 {
@@ -164,12 +166,7 @@ SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
     m_speakKeyState->setObjectName(QStringLiteral("HotKeyState2"));
     for (QLabel* state : {m_hideKeyState, m_speakKeyState}) {
         state->setParent(keyBox);
-        state->setText(QStringLiteral("未能注册"));
-        // Also shown where the desktop (Wayland without a shortcut service) offers no global
-        // hot keys at all: another key would not help there.
-        state->setToolTip(QStringLiteral("此热键已被桌面或其他程序占用，按下时不会起作用，请换一个组合键。\n"
-                                         "若此桌面不提供全局热键（部分 Wayland 桌面），任何组合键都无法使用，"
-                                         "请改用托盘图标或设置窗口。"));
+        state->setText(kNotRegistered);
         state->setStyleSheet(QStringLiteral("color: #c00000;"));
         state->hide();
     }
@@ -270,9 +267,23 @@ void SettingsPage::showEvent(QShowEvent* event)
 
 void SettingsPage::showHotKeyStates()
 {
-    const QStringList unregistered = unregisteredAgentHotKeys();
-    m_hideKeyState->setVisible(unregistered.contains(SettingKeys::kHideHotKey.key));
-    m_speakKeyState->setVisible(unregistered.contains(SettingKeys::kSpeakHotKey.key));
+    // Also shown where the desktop (Wayland without a shortcut service) offers no global hot
+    // keys at all: another key would not help there.
+    const QString help =
+        QStringLiteral("按下时不会起作用。若已被桌面（如切换工作区的快捷键）或其他程序占用，"
+                       "请换一个组合键；若此桌面不提供全局热键（部分 Wayland 桌面），"
+                       "任何组合键都无法使用，请改用托盘图标或设置窗口。");
+    const QMap<QString, QString> problems = agentHotKeyProblems();
+    for (const auto& [state, key] : {std::pair{m_hideKeyState, SettingKeys::kHideHotKey.key},
+                                     std::pair{m_speakKeyState, SettingKeys::kSpeakHotKey.key}}) {
+        // Why, where the agent can say; in a few characters, as the page has room for no more.
+        const QString why = problems.value(key);
+        state->setText(why.isEmpty() ? kNotRegistered : why);
+        state->setToolTip(kNotRegistered +
+                          (why.isEmpty() ? QString() : QStringLiteral("（%1）").arg(why)) +
+                          QStringLiteral("：") + help);
+        state->setVisible(problems.contains(key));
+    }
 }
 
 void SettingsPage::showHolidayYears()

@@ -2,6 +2,7 @@
 
 #include "notices_interface.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -122,6 +123,29 @@ QStringList unregisteredAgentHotKeys()
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     return reply.arguments().constFirst().toStringList();
+}
+
+QMap<QString, QString> agentHotKeyProblems()
+{
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(
+        agentCall(QStringLiteral("HotKeyProblems")), QDBus::Block, kAgentAnswerMs);
+    QMap<QString, QString> problems;
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+        const QVariantMap answer = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+        for (auto it = answer.cbegin(); it != answer.cend(); ++it) {
+            const QVariant why = it.value();
+            problems.insert(it.key(), why.canConvert<QDBusVariant>()
+                                          ? why.value<QDBusVariant>().variant().toString()
+                                          : why.toString());
+        }
+        return problems;
+    }
+    // An agent of an earlier version knows which keys, not why.
+    if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
+        for (const QString& key : unregisteredAgentHotKeys())
+            problems.insert(key, QString());
+    }
+    return problems;
 }
 
 NoticeListener::NoticeListener(QObject* parent)

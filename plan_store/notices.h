@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 
@@ -53,6 +54,8 @@ void callUpAgentIcon();
 // The settings keys of the agent's hot keys that could not be registered; empty when every key
 // is registered or no agent answers.
 QStringList unregisteredAgentHotKeys();
+// The same keys, each with why it could not be registered (empty when the agent cannot say).
+QMap<QString, QString> agentHotKeyProblems();
 
 class OrgYueshiNoticesInterface;
 

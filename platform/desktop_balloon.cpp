@@ -1,7 +1,7 @@
 #include "desktop_balloon.h"
 
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
+#include "dbus_call.h"
+
 #include <QDBusPendingReply>
 #include <QVariantMap>
 
@@ -26,14 +26,11 @@ void DesktopBalloon::show(const QString& title, const QString& text)
         QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
     call << kAppName << m_lastId << kInformationIcon << title << text << QStringList()
          << QVariantMap() << kServerDefaultTimeout;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this](QDBusPendingCallWatcher* finished) {
-                finished->deleteLater();
-                const QDBusPendingReply<uint> reply = *finished;
-                if (reply.isError())
-                    return;
-                m_lastId = reply.value();
-                emit shown(m_lastId);
-            });
+    DBusCall::send(m_bus, call, this, [this](const QDBusMessage& answer) {
+        const QDBusPendingReply<uint> reply = answer;
+        if (!reply.isValid())
+            return;
+        m_lastId = reply.value();
+        emit shown(m_lastId);
+    });
 }

@@ -97,6 +97,7 @@ public:
     void registerKeys(int hideOrCallUp, int speakTime)
     {
         releaseAll();
+        m_problems = {Problem::Unknown, Problem::Unknown};
         if (xcb_connection_has_error(m_connection))
             return;
         // Read afresh each time: the keyboard layout may have changed since.
@@ -106,13 +107,17 @@ public:
         m_altMask = modifierMaskOf(m_connection, symbols.get(), {kAltLeft, kAltRight});
         m_numLockMask = modifierMaskOf(m_connection, symbols.get(), {kNumLock});
 
-        m_grabs[0] = grab(symbols.get(), hideOrCallUp);
+        m_grabs[0] = grab(symbols.get(), hideOrCallUp, m_problems[0]);
         // One chord cannot serve two keys: as under Windows, the second registration fails.
-        if (HotKeyCode::toKey(speakTime) != HotKeyCode::toKey(hideOrCallUp))
-            m_grabs[1] = grab(symbols.get(), speakTime);
+        if (!HotKeyCode::toKey(speakTime) ||
+            HotKeyCode::toKey(speakTime) != HotKeyCode::toKey(hideOrCallUp))
+            m_grabs[1] = grab(symbols.get(), speakTime, m_problems[1]);
+        else
+            m_problems[1] = Problem::SameAsOther;
     }
 
     bool isRegistered(Id id) const { return !m_grabs[slotOf(id)].isEmpty(); }
+    Problem problem(Id id) const { return m_problems[slotOf(id)]; }
 
     std::optional<Id> match(const xcb_key_press_event_t& press) const
     {
@@ -138,11 +143,13 @@ private:
 
     static int slotOf(Id id) { return id == Id::HideOrCallUp ? 0 : 1; }
 
-    QList<Grab> grab(xcb_key_symbols_t* symbols, int code)
+    QList<Grab> grab(xcb_key_symbols_t* symbols, int code, Problem& problem)
     {
         const std::optional<HotKeyCode::Key> key = HotKeyCode::toKey(code);
+        problem = Problem::NoKey;
         if (!key)
             return {};
+        problem = Problem::NotOnKeyboard;
         quint16 modifiers = 0;
         if (key->modifiers & Qt::ShiftModifier)
             modifiers |= XCB_MOD_MASK_SHIFT;
@@ -188,8 +195,11 @@ private:
         }
         if (refused) {
             release(granted);
+            problem = Problem::HeldElsewhere;
             return {};
         }
+        if (!granted.isEmpty())
+            problem = Problem::None;
         return granted;
     }
 
@@ -216,6 +226,7 @@ private:
     quint16 m_altMask = 0;
     quint16 m_numLockMask = 0;
     std::array<QList<Grab>, 2> m_grabs;
+    std::array<Problem, 2> m_problems{Problem::Unknown, Problem::Unknown};
 };
 
 GlobalHotKeys::GlobalHotKeys(QObject* parent)
@@ -320,6 +331,56 @@ bool GlobalHotKeys::isRegistered(Id id) const
         return m_desktop->isRegistered(id == Id::HideOrCallUp ? HotKeyBackend::HideOrCallUp
                                                               : HotKeyBackend::SpeakTime);
     return false;
+}
+
+GlobalHotKeys::Problem GlobalHotKeys::problem(Id id) const
+{
+    if (isRegistered(id))
+        return Problem::None;
+    if (m_x11)
+        return m_x11->problem(id);
+    const int code = id == Id::HideOrCallUp ? m_hideOrCallUp : m_speakTime;
+    if (m_keysWanted && !HotKeyCode::toKey(code))
+        return Problem::NoKey;
+    switch (m_backend) {
+    case Backend::Undecided:
+        return Problem::Pending;
+    case Backend::None:
+        return Problem::Unavailable;
+    case Backend::X11:
+        break;
+    case Backend::Portal:
+    case Backend::KGlobalAccel:
+        if (id == Id::SpeakTime &&
+            HotKeyCode::toKey(m_speakTime) == HotKeyCode::toKey(m_hideOrCallUp))
+            return Problem::SameAsOther;
+        return Problem::NotGiven;
+    }
+    return Problem::Unknown;
+}
+
+QString GlobalHotKeys::problemText(Problem problem)
+{
+    switch (problem) {
+    case Problem::None:
+    case Problem::Unknown:
+        break;
+    case Problem::NoKey:
+        return QStringLiteral("未设置");
+    case Problem::SameAsOther:
+        return QStringLiteral("与上键相同");
+    case Problem::NotOnKeyboard:
+        return QStringLiteral("无此按键");
+    case Problem::HeldElsewhere:
+        return QStringLiteral("已被占用");
+    case Problem::NotGiven:
+        return QStringLiteral("桌面未分配");
+    case Problem::Unavailable:
+        return QStringLiteral("桌面不支持");
+    case Problem::Pending:
+        return QStringLiteral("等待桌面");
+    }
+    return {};
 }
 
 bool GlobalHotKeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)

@@ -24,6 +24,21 @@ public:
     };
     Q_ENUM(Id)
 
+    // Why a key is not registered.
+    enum class Problem
+    {
+        None,          // registered
+        NoKey,         // the code is no hot key
+        SameAsOther,   // the chord of the hide/show key, which has it
+        NotOnKeyboard, // this keyboard has no such key, or no Alt
+        HeldElsewhere, // another program, often the desktop itself, holds the chord
+        NotGiven,      // the desktop's shortcut service did not give it
+        Unavailable,   // this desktop offers no global hot keys
+        Pending,       // the desktop is still being asked
+        Unknown,
+    };
+    Q_ENUM(Problem)
+
     enum class Backend
     {
         Undecided, // the desktop's services are being asked
@@ -46,6 +61,11 @@ public:
     // to register, for a code that is not a hot key, a key this keyboard does not have, or a
     // chord another program holds.
     bool isRegistered(Id id) const;
+    // Why not, by the last answer; Problem::None when it is registered.
+    Problem problem(Id id) const;
+    // What the settings page says beside the key, in a few characters; empty for None and
+    // Unknown.
+    static QString problemText(Problem problem);
 
     Backend backend() const { return m_backend; }
     // A Wayland session whose desktop offers no global hot keys at all.

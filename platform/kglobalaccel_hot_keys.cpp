@@ -2,8 +2,8 @@
 
 #include "hot_key_code.h"
 
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
+#include "dbus_call.h"
+
 #include <QDBusPendingReply>
 
 namespace {
@@ -39,14 +39,11 @@ void KGlobalAccelHotKeys::probe(const QDBusConnection& bus, QObject* context,
     QDBusMessage call = QDBusMessage::createMethodCall(
         kService, kPath, QStringLiteral("org.freedesktop.DBus.Introspectable"),
         QStringLiteral("Introspect"));
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [done](QDBusPendingCallWatcher* answer) {
-                         answer->deleteLater();
-                         const QDBusPendingReply<QString> reply = *answer;
-                         done(reply.isValid() &&
-                              reply.value().contains(QStringLiteral("\"") + kInterface + QStringLiteral("\"")));
-                     });
+    DBusCall::send(bus, call, context, [done](const QDBusMessage& answer) {
+        const QDBusPendingReply<QString> reply = answer;
+        done(reply.isValid() &&
+             reply.value().contains(QStringLiteral("\"") + kInterface + QStringLiteral("\"")));
+    });
 }
 
 QStringList KGlobalAccelHotKeys::actionId(Key key)
@@ -81,21 +78,19 @@ void KGlobalAccelHotKeys::setKey(Key key, int code, int generation)
     QDBusMessage setShortcut = QDBusMessage::createMethodCall(kService, kPath, kInterface,
                                                               QStringLiteral("setShortcut"));
     setShortcut << actionId(key) << QVariant::fromValue(keys) << (kSetPresent | kNoAutoloading);
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(setShortcut), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, key, wanted, generation](QDBusPendingCallWatcher* answer) {
-                answer->deleteLater();
-                if (generation != m_generation)
-                    return; // asked again since
-                const QDBusPendingReply<QList<int>> reply = *answer;
-                // The service gives back no key when another program holds it.
-                if (wanted && reply.isValid() && reply.value().contains(*wanted))
-                    m_granted << key;
-                else
-                    m_granted.remove(key);
-                if (--m_waiting == 0)
-                    emit registrationAnswered();
-            });
+    DBusCall::send(m_bus, setShortcut, this,
+                   [this, key, wanted, generation](const QDBusMessage& answer) {
+                       if (generation != m_generation)
+                           return; // asked again since
+                       const QDBusPendingReply<QList<int>> reply = answer;
+                       // The service gives back no key when another program holds it.
+                       if (wanted && reply.isValid() && reply.value().contains(*wanted))
+                           m_granted << key;
+                       else
+                           m_granted.remove(key);
+                       if (--m_waiting == 0)
+                           emit registrationAnswered();
+                   });
 }
 
 void KGlobalAccelHotKeys::shortcutPressed(const QString& component, const QString& action,

@@ -1,11 +1,12 @@
 #include "portal_hot_keys.h"
 
+#include "dbus_call.h"
 #include "hot_key_code.h"
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
-#include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
 namespace {
@@ -49,6 +50,14 @@ PortalHotKeys::PortalHotKeys(const QDBusConnection& bus, QObject* parent)
     qRegisterMetaType<QDBusObjectPath>();
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
                   SLOT(activated(QDBusObjectPath,QString,qulonglong,QVariantMap)));
+    m_bus.connect(kService, kPath, kInterface, QStringLiteral("ShortcutsChanged"), this,
+                  SLOT(shortcutsChanged(QDBusMessage)));
+    auto* owner =
+        new QDBusServiceWatcher(kService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+                portalOwnerChanged(newOwner);
+            });
 }
 
 PortalHotKeys::~PortalHotKeys()
@@ -64,13 +73,10 @@ void PortalHotKeys::probe(const QDBusConnection& bus, QObject* context,
         kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     call << kInterface << QStringLiteral("version");
     // A portal without the interface answers with an error, as does a bus without a portal.
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [done](QDBusPendingCallWatcher* answer) {
-                         answer->deleteLater();
-                         const QDBusPendingReply<QDBusVariant> reply = *answer;
-                         done(reply.isValid() && reply.value().variant().toUInt() >= 1);
-                     });
+    DBusCall::send(bus, call, context, [done](const QDBusMessage& answer) {
+        const QDBusPendingReply<QDBusVariant> reply = answer;
+        done(reply.isValid() && reply.value().variant().toUInt() >= 1);
+    });
 }
 
 void PortalHotKeys::registerKeys(int hideOrCallUp, int speakTime)
@@ -99,12 +105,30 @@ void PortalHotKeys::registerKeys(int hideOrCallUp, int speakTime)
         QMetaObject::invokeMethod(this, &PortalHotKeys::finish, Qt::QueuedConnection);
         return;
     }
+    createSession();
+}
+
+void PortalHotKeys::createSession()
+{
     m_step = Step::CreatingSession;
     const QString token = nextToken();
     request(QStringLiteral("CreateSession"),
             {QVariantMap{{QStringLiteral("handle_token"), token},
                          {QStringLiteral("session_handle_token"), nextToken()}}},
             token);
+}
+
+void PortalHotKeys::portalOwnerChanged(const QString& newOwner)
+{
+    // The session, its keys and any request ended with the portal that held them.
+    stopListening();
+    m_session.clear();
+    m_granted.clear();
+    if (!newOwner.isEmpty() && !m_wanted.isEmpty()) {
+        createSession();
+        return;
+    }
+    finish();
 }
 
 void PortalHotKeys::request(const QString& method, const QList<QVariant>& arguments,
@@ -118,21 +142,18 @@ void PortalHotKeys::request(const QString& method, const QList<QVariant>& argume
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
     call.setArguments(arguments);
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, expected](QDBusPendingCallWatcher* answer) {
-                answer->deleteLater();
-                const QDBusPendingReply<QDBusObjectPath> reply = *answer;
-                if (m_requestPath != expected)
-                    return; // asked again since
-                if (!reply.isValid()) {
-                    stopListening();
-                    m_granted.clear();
-                    finish();
-                } else if (reply.value().path() != expected) {
-                    listenTo(reply.value().path()); // a portal older than the handle tokens
-                }
-            });
+    DBusCall::send(m_bus, call, this, [this, expected](const QDBusMessage& answer) {
+        const QDBusPendingReply<QDBusObjectPath> reply = answer;
+        if (m_requestPath != expected)
+            return; // asked again since
+        if (!reply.isValid()) {
+            stopListening();
+            m_granted.clear();
+            finish();
+        } else if (reply.value().path() != expected) {
+            listenTo(reply.value().path()); // a portal older than the handle tokens
+        }
+    });
 }
 
 void PortalHotKeys::listenTo(const QString& requestPath)
@@ -177,22 +198,36 @@ void PortalHotKeys::requestAnswered(uint response, const QVariantMap& results,
         return;
     }
     if (m_step == Step::Binding) {
-        const auto shortcuts =
-            qdbus_cast<QList<PortalShortcut>>(results.value(QStringLiteral("shortcuts")));
-        QSet<Key> granted;
-        for (const PortalShortcut& shortcut : shortcuts) {
-            // Listed without a trigger: the user left it without a key.
-            const QVariant trigger = shortcut.properties.value(QStringLiteral("trigger_description"));
-            if (trigger.isValid() && trigger.toString().isEmpty())
-                continue;
-            for (const Key key : m_wanted) {
-                if (shortcut.id == actionName(key))
-                    granted << key;
-            }
-        }
-        m_granted = granted;
+        m_granted = grantedIn(results.value(QStringLiteral("shortcuts")));
         finish();
     }
+}
+
+QSet<HotKeyBackend::Key> PortalHotKeys::grantedIn(const QVariant& shortcuts) const
+{
+    QSet<Key> granted;
+    for (const PortalShortcut& shortcut : qdbus_cast<QList<PortalShortcut>>(shortcuts)) {
+        // Listed without a trigger: the user left it without a key.
+        const QVariant trigger = shortcut.properties.value(QStringLiteral("trigger_description"));
+        if (trigger.isValid() && trigger.toString().isEmpty())
+            continue;
+        for (const Key key : m_wanted) {
+            if (shortcut.id == actionName(key))
+                granted << key;
+        }
+    }
+    return granted;
+}
+
+void PortalHotKeys::shortcutsChanged(const QDBusMessage& message)
+{
+    // The user gave our shortcuts other keys, or none, in the desktop's settings.
+    const QList<QVariant> arguments = message.arguments();
+    if (m_session.isEmpty() || m_step != Step::Idle || arguments.size() < 2 ||
+        arguments.at(0).value<QDBusObjectPath>().path() != m_session)
+        return;
+    m_granted = grantedIn(arguments.at(1));
+    finish();
 }
 
 void PortalHotKeys::bind()

@@ -12,6 +12,8 @@
 
 // The hot keys through the desktop portal's GlobalShortcuts: a session holds the shortcuts,
 // the desktop decides which keys they get (it may ask the user first) and reports presses.
+// The user may change the keys in the desktop's settings later, and the portal may restart,
+// which ends the session: the keys are then asked for again in a new one.
 class PortalHotKeys : public HotKeyBackend
 {
     Q_OBJECT
@@ -33,6 +35,7 @@ private slots:
     void requestAnswered(uint response, const QVariantMap& results, const QDBusMessage& message);
     void activated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong timestamp,
                    const QVariantMap& options);
+    void shortcutsChanged(const QDBusMessage& message);
 
 private:
     enum class Step
@@ -42,6 +45,10 @@ private:
         Binding,
     };
 
+    void createSession();
+    void portalOwnerChanged(const QString& newOwner);
+    // The wanted keys that the shortcuts of an answer or a change carry a trigger for.
+    QSet<Key> grantedIn(const QVariant& shortcuts) const;
     // Calls a portal method that answers through a Request object's Response signal.
     void request(const QString& method, const QList<QVariant>& arguments, const QString& token);
     void listenTo(const QString& requestPath);

@@ -1,8 +1,6 @@
 #include "power_off.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
+#include "dbus_call.h"
 
 LogindPowerOff::LogindPowerOff(int answerWaitMs, QObject* parent)
     : PowerOff(parent), m_answerWaitMs(answerWaitMs)
@@ -21,26 +19,24 @@ void LogindPowerOff::request()
             this, [this, error] { answer(Answer::Refused, error); }, Qt::QueuedConnection);
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"));
+    QDBusMessage call = Logind::managerCall(QStringLiteral("PowerOff"));
     call << true;
     call.setInteractiveAuthorizationAllowed(true);
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, m_answerWaitMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        const QDBusMessage reply = watcher->reply();
-        if (reply.type() != QDBusMessage::ErrorMessage) {
-            answer(Answer::Taken, {});
-            return;
-        }
-        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")) {
-            answer(Answer::NoAnswer, {});
-            return;
-        }
-        answer(Answer::Refused,
-               reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage());
-    });
+    DBusCall::send(
+        bus, call, this,
+        [this](const QDBusMessage& reply) {
+            if (reply.type() != QDBusMessage::ErrorMessage) {
+                answer(Answer::Taken, {});
+                return;
+            }
+            if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")) {
+                answer(Answer::NoAnswer, {});
+                return;
+            }
+            answer(Answer::Refused,
+                   reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage());
+        },
+        m_answerWaitMs);
 }
 
 void LogindPowerOff::answer(Answer answer, const QString& refusal)

@@ -1,10 +1,12 @@
 #include "system_time.h"
 
+#include "dbus_call.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -35,6 +37,22 @@ bool synchronisationStillStopping(const QDBusError& error)
     return error.name() == QLatin1String("org.freedesktop.timedate1.AutomaticTimeSyncEnabled") ||
            error.message() == QLatin1String("Previous request is not finished, refusing.");
 }
+
+QDBusMessage setSynchronisation(bool on)
+{
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("SetNTP"));
+    message << on << true;
+    message.setInteractiveAuthorizationAllowed(true);
+    return message;
+}
+
+// Without running the event loop: the bus's own thread takes the answer in.
+void waitFor(const QDBusPendingCall& call, const QDeadlineTimer& deadline)
+{
+    while (!call.isFinished() && !deadline.hasExpired())
+        QThread::msleep(10);
+}
 } // namespace
 
 QDate TimedatedTimeSetter::buildDate()
@@ -47,6 +65,25 @@ TimedatedTimeSetter::TimedatedTimeSetter(const QDateTime& earliest, QObject* par
 {
 }
 
+TimedatedTimeSetter::~TimedatedTimeSetter()
+{
+    if (!m_busy || !m_switchingOff)
+        return;
+    // Gone half-way, as when the agent ends while a prompt or a retry is pending: the
+    // synchronisation is put back now, for nothing would put it back later.
+    const QDeadlineTimer deadline(kPutBackWaitMs);
+    if (m_puttingBack) {
+        waitFor(*m_puttingBack, deadline);
+        return;
+    }
+    // A switch-off granted after the switch-on would leave it off.
+    waitFor(*m_switchingOff, deadline);
+    if (m_switchingOff->isFinished() && m_switchingOff->isError())
+        return; // refused: it stayed on
+    QDBusConnection::systemBus().call(setSynchronisation(true), QDBus::Block,
+                                      int(qMax<qint64>(deadline.remainingTime(), 1)));
+}
+
 void TimedatedTimeSetter::setTime(const QDateTime& time, const QElapsedTimer& since)
 {
     if (m_busy)
@@ -56,6 +93,8 @@ void TimedatedTimeSetter::setTime(const QDateTime& time, const QElapsedTimer& si
     m_since = since;
     m_synchronisationWasOn = false;
     m_switchedOff = false;
+    m_switchingOff.reset();
+    m_puttingBack.reset();
     m_error.clear();
     if (time < m_earliest) {
         const QString error =
@@ -85,13 +124,14 @@ void TimedatedTimeSetter::readSynchronisation()
 
 void TimedatedTimeSetter::switchSynchronisationOff()
 {
-    call(kInterface, QStringLiteral("SetNTP"), {false, true},
-         [this](const QDBusMessage&) {
-             m_switchedOff = true;
-             m_retrying.start();
-             sendTime();
-         },
-         [this](const QDBusError& error) { done(errorText(error)); });
+    m_switchingOff = call(
+        kInterface, QStringLiteral("SetNTP"), {false, true},
+        [this](const QDBusMessage&) {
+            m_switchedOff = true;
+            m_retrying.start();
+            sendTime();
+        },
+        [this](const QDBusError& error) { done(errorText(error)); });
 }
 
 void TimedatedTimeSetter::sendTime()
@@ -116,38 +156,40 @@ void TimedatedTimeSetter::putSynchronisationBack()
         done(m_error);
         return;
     }
-    call(kInterface, QStringLiteral("SetNTP"), {true, true},
-         [this](const QDBusMessage&) { done(m_error); },
-         [this](const QDBusError& error) {
-             // The clock may be set, but the user must know their synchronisation stayed off.
-             const QString notBack =
-                 QStringLiteral("无法重新打开自动同步时间（%1）").arg(errorText(error));
-             done(m_error.isEmpty() ? notBack : m_error + QStringLiteral("；") + notBack);
-         });
+    m_puttingBack = call(
+        kInterface, QStringLiteral("SetNTP"), {true, true},
+        [this](const QDBusMessage&) { done(m_error); },
+        [this](const QDBusError& error) {
+            // The clock may be set, but the user must know their synchronisation stayed off.
+            const QString notBack =
+                QStringLiteral("无法重新打开自动同步时间（%1）").arg(errorText(error));
+            done(m_error.isEmpty() ? notBack : m_error + QStringLiteral("；") + notBack);
+        });
 }
 
-void TimedatedTimeSetter::call(const QString& interface, const QString& method,
-                               const QVariantList& arguments,
-                               const std::function<void(const QDBusMessage&)>& next,
-                               const std::function<void(const QDBusError&)>& failed)
+QDBusPendingCall TimedatedTimeSetter::call(const QString& interface, const QString& method,
+                                           const QVariantList& arguments,
+                                           const std::function<void(const QDBusMessage&)>& next,
+                                           const std::function<void(const QDBusError&)>& failed)
 {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
-        done(QStringLiteral("无法连接系统总线：%1").arg(bus.lastError().message()));
-        return;
+        const QDBusError error = bus.lastError();
+        done(QStringLiteral("无法连接系统总线：%1").arg(error.message()));
+        return QDBusPendingCall::fromError(error);
     }
     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, interface, method);
     message.setArguments(arguments);
     message.setInteractiveAuthorizationAllowed(true);
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, kAuthorisationWaitMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, next, failed] {
-        watcher->deleteLater();
-        const QDBusMessage reply = watcher->reply();
-        if (reply.type() == QDBusMessage::ErrorMessage)
-            failed(QDBusError(reply));
-        else
-            next(reply);
-    });
+    return DBusCall::send(
+        bus, message, this,
+        [next, failed](const QDBusMessage& reply) {
+            if (reply.type() == QDBusMessage::ErrorMessage)
+                failed(QDBusError(reply));
+            else
+                next(reply);
+        },
+        kAuthorisationWaitMs);
 }
 
 void TimedatedTimeSetter::done(const QString& error)

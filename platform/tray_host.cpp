@@ -1,24 +1,32 @@
 #include "tray_host.h"
 
-#include <QDBusConnectionInterface>
+#include "dbus_call.h"
+
 #include <QDBusMessage>
 #include <QDBusVariant>
 
 namespace TrayHost {
 
-bool statusNotifierHostRegistered(const QDBusConnection& bus)
+namespace {
+constexpr int kAnswerWaitMs = 5000;
+}
+
+void askStatusNotifierHost(const QDBusConnection& bus, QObject* context,
+                           std::function<void(bool)> answered)
 {
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kWatcherName))
-        return false;
     QDBusMessage get = QDBusMessage::createMethodCall(kWatcherName, kWatcherPath,
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get << kWatcherName << QStringLiteral("IsStatusNotifierHostRegistered");
-    // Asked once at start; a watcher that hangs is no host either.
-    const QDBusMessage reply = QDBusConnection(bus).call(get, QDBus::Block, 2000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+    // A watcher that is not running is not started for the question.
+    get.setAutoStartService(false);
+    DBusCall::send(
+        bus, get, context,
+        [answered = std::move(answered)](const QDBusMessage& reply) {
+            answered(reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+                     reply.arguments().constFirst().value<QDBusVariant>().variant().toBool());
+        },
+        kAnswerWaitMs);
 }
 
 } // namespace TrayHost

@@ -461,6 +461,9 @@ private slots:
         QVERIFY(service.publish());
         QVERIFY(claimAgentName());
         QCOMPARE(unregisteredAgentHotKeys(), (QStringList{"YinCang", "BaoShi"}));
+        const QString why = QStringLiteral("桌面不支持");
+        QCOMPARE(agentHotKeyProblems(),
+                 (QMap<QString, QString>{{"YinCang", why}, {"BaoShi", why}}));
         callUpAgentIcon();
         QVERIFY(window.tray().icon().isVisible());
     }

@@ -71,6 +71,17 @@ public:
         QDBusConnection::sessionBus().call(call);
     }
 
+    // The user gives the portal's shortcut another key in the desktop's settings, or none.
+    void changeTrigger(const QString& shortcutId, const QString& trigger) const
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.portal.Desktop"),
+            QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.yueshi.Test"),
+            QStringLiteral("ChangeTrigger"));
+        call << shortcutId << trigger;
+        QDBusConnection::sessionBus().call(call);
+    }
+
 private:
     QString logPath() const { return m_dir.filePath(QStringLiteral("calls.log")); }
 
@@ -223,6 +234,8 @@ private slots:
         QCOMPARE(service.requests(), requestsFor(kind, askedHide, askedSpeak));
         QCOMPARE(hotKeys.isRegistered(Id::HideOrCallUp), askedHide != 0);
         QCOMPARE(hotKeys.isRegistered(Id::SpeakTime), askedSpeak != 0);
+        if (!askedSpeak)
+            QCOMPARE(hotKeys.problem(Id::SpeakTime), GlobalHotKeys::Problem::SameAsOther);
     }
 
     void pressEmitsItsId_data()
@@ -328,6 +341,7 @@ private slots:
         QVERIFY(!hotKeys.isRegistered(Id::HideOrCallUp));
         QCOMPARE(hotKeys.isRegistered(Id::SpeakTime), speakRegistered);
         QVERIFY(!hotKeys.unavailableOnThisDesktop());
+        QCOMPARE(hotKeys.problem(Id::HideOrCallUp), GlobalHotKeys::Problem::NotGiven);
 
         if (!speakRegistered)
             return;
@@ -337,6 +351,56 @@ private slots:
         service.press(idOf(Id::SpeakTime));
         QVERIFY(pressed.wait());
         QCOMPARE(pressed.size(), 1);
+        QCOMPARE(pressed.at(0).at(0).value<Id>(), Id::SpeakTime);
+    }
+
+    // The user takes a key from our shortcut in the desktop's settings, and gives it one again:
+    // the portal tells, and what counts as registered follows without asking again.
+    void keysChangedInTheDesktop()
+    {
+        StandIn service(kPortal, QStringLiteral("grant"));
+        QTRY_VERIFY(service.isReady());
+        GlobalHotKeys hotKeys(true, QDBusConnection::sessionBus());
+        QVERIFY(registerAndWait(hotKeys, HotKeyCode::kDefaultHide, HotKeyCode::kDefaultSpeak));
+        QSignalSpy answered(&hotKeys, &GlobalHotKeys::registrationAnswered);
+
+        service.changeTrigger(idOf(Id::HideOrCallUp), QString());
+        QVERIFY(answered.wait());
+        QVERIFY(!hotKeys.isRegistered(Id::HideOrCallUp));
+        QVERIFY(hotKeys.isRegistered(Id::SpeakTime));
+
+        service.changeTrigger(idOf(Id::HideOrCallUp), QStringLiteral("Ctrl+F5"));
+        QVERIFY(answered.wait());
+        QVERIFY(hotKeys.isRegistered(Id::HideOrCallUp));
+        QCOMPARE(service.requests(),
+                 requestsFor(kPortal, HotKeyCode::kDefaultHide, HotKeyCode::kDefaultSpeak));
+    }
+
+    // The portal restarts (an update, a crash), and its sessions end with it: the keys are
+    // unregistered until the new portal gives them in a session of its own.
+    void portalRestart()
+    {
+        auto service = std::make_unique<StandIn>(kPortal, QStringLiteral("grant"));
+        QTRY_VERIFY(service->isReady());
+        GlobalHotKeys hotKeys(true, QDBusConnection::sessionBus());
+        QVERIFY(registerAndWait(hotKeys, HotKeyCode::kDefaultHide, HotKeyCode::kDefaultSpeak));
+        QSignalSpy answered(&hotKeys, &GlobalHotKeys::registrationAnswered);
+
+        service.reset();
+        QVERIFY(answered.wait());
+        QVERIFY(!hotKeys.isRegistered(Id::HideOrCallUp));
+        QVERIFY(!hotKeys.isRegistered(Id::SpeakTime));
+
+        answered.clear();
+        service = std::make_unique<StandIn>(kPortal, QStringLiteral("grant"));
+        QVERIFY(answered.wait(10000));
+        QCOMPARE(service->requests(),
+                 requestsFor(kPortal, HotKeyCode::kDefaultHide, HotKeyCode::kDefaultSpeak));
+        QVERIFY(hotKeys.isRegistered(Id::HideOrCallUp));
+        QVERIFY(hotKeys.isRegistered(Id::SpeakTime));
+        QSignalSpy pressed(&hotKeys, &GlobalHotKeys::pressed);
+        service->press(idOf(Id::SpeakTime));
+        QVERIFY(pressed.wait());
         QCOMPARE(pressed.at(0).at(0).value<Id>(), Id::SpeakTime);
     }
 };

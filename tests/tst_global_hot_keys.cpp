@@ -143,8 +143,9 @@ private slots:
         }
     }
 
-    // The other program holds Ctrl+F3 in one lock state: the key is unavailable, nothing is
-    // said, the other key works, and none of the chord's states stays grabbed by us.
+    // The other program holds Ctrl+F3 in one lock state (as Xfce holds its workspace keys): the
+    // key is unavailable, held elsewhere as the settings page will say, the other key works,
+    // and none of the chord's states stays grabbed by us.
     void keyHeldByAnotherProgram_data()
     {
         QTest::addColumn<int>("heldVariant");
@@ -166,6 +167,8 @@ private slots:
         hotKeys.registerKeys(HotKeyCode::kDefaultHide, HotKeyCode::kDefaultSpeak);
         QVERIFY(!hotKeys.isRegistered(Id::HideOrCallUp));
         QVERIFY(hotKeys.isRegistered(Id::SpeakTime));
+        QCOMPARE(hotKeys.problem(Id::HideOrCallUp), GlobalHotKeys::Problem::HeldElsewhere);
+        QCOMPARE(hotKeys.problem(Id::SpeakTime), GlobalHotKeys::Problem::None);
 
         setLocks(quint16(heldVariant) ^ kNumLock);
         pressNothingThenSpeak(QStringLiteral("ctrl+F3"), spy);
@@ -193,6 +196,7 @@ private slots:
         hotKeys.registerKeys(code, HotKeyCode::kDefaultSpeak);
         QVERIFY(!hotKeys.isRegistered(Id::HideOrCallUp));
         QVERIFY(hotKeys.isRegistered(Id::SpeakTime));
+        QCOMPARE(hotKeys.problem(Id::HideOrCallUp), GlobalHotKeys::Problem::NoKey);
     }
 
     // As under Windows, a chord registers once: the second key with the same chord is
@@ -204,6 +208,7 @@ private slots:
         hotKeys.registerKeys(HotKeyCode::kDefaultHide, HotKeyCode::kDefaultHide);
         QVERIFY(hotKeys.isRegistered(Id::HideOrCallUp));
         QVERIFY(!hotKeys.isRegistered(Id::SpeakTime));
+        QCOMPARE(hotKeys.problem(Id::SpeakTime), GlobalHotKeys::Problem::SameAsOther);
 
         QVERIFY(pressKeys(QStringLiteral("ctrl+F3")));
         QTRY_VERIFY(!spy.isEmpty());

@@ -23,6 +23,9 @@ private slots:
         hotKeys.registerKeys(HotKeyCode::kDefaultHide, HotKeyCode::kDefaultSpeak);
         QVERIFY(!hotKeys.isRegistered(Id::HideOrCallUp));
         QVERIFY(!hotKeys.isRegistered(Id::SpeakTime));
+        // Another key would not help.
+        QCOMPARE(hotKeys.problem(Id::HideOrCallUp), GlobalHotKeys::Problem::Unavailable);
+        QCOMPARE(hotKeys.problem(Id::SpeakTime), GlobalHotKeys::Problem::Unavailable);
 
         OtherClient other;
         QVERIFY(other.isConnected());

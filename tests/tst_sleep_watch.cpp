@@ -20,7 +20,13 @@ class TestSleepWatch : public QObject
             QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
             QStringLiteral("org.yueshi.Test"), QStringLiteral("AnnounceSleep"));
         call << start;
-        QCOMPARE(QDBusConnection::systemBus().call(call).type(), QDBusMessage::ReplyMessage);
+        // A connection of its own each time: the bus may have restarted since the last.
+        const QString name = QStringLiteral("announcer");
+        {
+            QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, name);
+            QCOMPARE(bus.call(call).type(), QDBusMessage::ReplyMessage);
+        }
+        QDBusConnection::disconnectFromBus(name);
     }
 
 private slots:
@@ -55,6 +61,29 @@ private slots:
         QTRY_VERIFY(watch.holdsDelayLock());
         QCOMPARE(m_bus.calls().count(QStringLiteral("Inhibit sleep delay")), 2);
         QCOMPARE(sleeping.size(), 1);
+    }
+
+    // The system bus restarts: the lock of the old one is let go at once (logind would wait for
+    // it at every suspend), and once the bus is back the watch hears logind and holds a lock
+    // again.
+    void busComesBack()
+    {
+        SleepWatch watch;
+        QSignalSpy lock(&watch, &SleepWatch::delayLockChanged);
+        QVERIFY(lock.wait(5000));
+        QVERIFY(watch.holdsDelayLock());
+
+        lock.clear();
+        QVERIFY(m_bus.restart());
+        QTRY_VERIFY_WITH_TIMEOUT(!lock.isEmpty(), 10000);
+        QCOMPARE(lock.first().first().toBool(), false);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.holdsDelayLock(), 10000);
+        QCOMPARE(m_bus.calls(), QStringList{QStringLiteral("Inhibit sleep delay")});
+
+        QSignalSpy sleeping(&watch, &SleepWatch::aboutToSleep);
+        announce(true);
+        QTRY_COMPARE(sleeping.size(), 1);
+        QTRY_VERIFY(m_bus.calls().contains(QStringLiteral("Released sleep delay")));
     }
 };
 

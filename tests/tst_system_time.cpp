@@ -1,3 +1,4 @@
+#include "fake_timedated.h"
 #include "private_system_bus.h"
 #include "system_time.h"
 
@@ -44,15 +45,7 @@ class TestSystemTime : public QObject
         return calls.filter(QRegularExpression(QStringLiteral("^SetTime ")));
     }
 
-    QVariant synchronisationNow() const
-    {
-        QDBusMessage get = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("/org/freedesktop/timedate1"),
-            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        get << QStringLiteral("org.freedesktop.timedate1") << QStringLiteral("NTP");
-        const QDBusMessage reply = QDBusConnection::systemBus().call(get);
-        return reply.arguments().value(0).value<QDBusVariant>().variant();
-    }
+    static QVariant synchronisationNow() { return settledSynchronisation(); }
 
     static QString setAndWait(SystemTimeSetter& setter, const QDateTime& time, const QElapsedTimer& since)
     {
@@ -171,6 +164,37 @@ private slots:
         const QString error = setAndWait(*setter, network, since);
         QVERIFY2(error.contains(QStringLiteral("构建日期")), qPrintable(error));
         QCOMPARE(calls(), QStringList());
+        QCOMPARE(synchronisationNow(), QVariant(true));
+    }
+
+    // Destroyed half-way, as when the agent ends during the authorisation prompt or while
+    // timedated still stops its synchronisation: the synchronisation is on again before the
+    // destructor returns.
+    void destroyedHalfWayPutsSynchronisationBack_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("destroyedAfter"); // the start of the last call logged
+        QTest::newRow("switch-off awaiting its prompt") << "accept+slow"
+                                                        << "SetNTP False";
+        QTest::newRow("SetTime refused, to be tried again") << "accept+stuck"
+                                                            << "SetTime";
+    }
+
+    void destroyedHalfWayPutsSynchronisationBack()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, destroyedAfter);
+        startTimedated(mode);
+        auto setter = std::make_unique<TimedatedTimeSetter>(kEarliest);
+        QSignalSpy finished(setter.get(), &SystemTimeSetter::finished);
+        QElapsedTimer since;
+        since.start();
+        setter->setTime(QDateTime::currentDateTime(), since);
+        QTRY_VERIFY(!calls().isEmpty() && calls().constLast().startsWith(destroyedAfter));
+        QVERIFY(finished.isEmpty());
+        QVERIFY(setter->isBusy());
+        setter.reset();
+        QCOMPARE(methods(calls()).constLast(), QStringLiteral("SetNTP True"));
         QCOMPARE(synchronisationNow(), QVariant(true));
     }
 

@@ -1,5 +1,7 @@
 #include "agent_application.h"
 #include "agent_message_box.h"
+#include "fake_timedated.h"
+#include "private_system_bus.h"
 #include "system_time.h"
 #include "test_support.h"
 #include "time_sync_window.h"
@@ -49,6 +51,7 @@ public:
         m_calls << time;
         QMetaObject::invokeMethod(this, [this] { emit finished(m_error); }, Qt::QueuedConnection);
     }
+    bool isBusy() const override { return false; }
 
 private:
     QList<QDateTime>& m_calls;
@@ -70,6 +73,7 @@ class TestTimeSyncWindow : public QObject
 {
     Q_OBJECT
 
+    PrivateSystemBus m_systemBus;
     ManualClock m_clock{QDateTime(QDate(2026, 12, 14), QTime(8, 0))};
     AgentMessageBox m_messages;
     QList<QDateTime> m_setCalls;
@@ -104,6 +108,10 @@ class TestTimeSyncWindow : public QObject
     }
 
 private slots:
+    void initTestCase() { QVERIFY(m_systemBus.start()); }
+
+    void cleanup() { m_systemBus.stopService(); }
+
     void init()
     {
         m_messages = AgentMessageBox();
@@ -189,6 +197,71 @@ private slots:
         QCOMPARE(server.queries, 2);
         QCOMPARE(line(*window, "Label2"),
                  serverSpeaks ? QStringLiteral("网络时间：2026-12-14 8:00:30") : QStringLiteral("网络时间：1899-12-30"));
+    }
+
+    // Closed (退出程序) while timedated waits for an authorisation or is tried again: the clock's
+    // setting finishes without the window, and the user's automatic synchronisation ends on as
+    // it was, also when the agent ends before it has finished.
+    void closedHalfWayPutsSynchronisationBack_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("closedAfter"); // the start of the last call logged
+        QTest::addColumn<bool>("agentEnds");      // right after the window
+        QTest::addColumn<QString>("said");        // part of the warning; empty: none
+        QTest::newRow("during the prompt") << "accept+slow"
+                                           << "SetNTP False" << false << QString();
+        QTest::newRow("during the retries") << "accept+busy"
+                                            << "SetTime" << false << QString();
+        // Only a failure is said once the window is gone.
+        QTest::newRow("during the prompt, then refused") << "refuse+slow"
+                                                         << "SetNTP False" << false << "权限";
+        QTest::newRow("during the prompt, agent ending") << "accept+slow"
+                                                         << "SetNTP False" << true << QString();
+        QTest::newRow("during the retries, agent ending") << "accept+stuck"
+                                                          << "SetTime" << true << QString();
+    }
+
+    void closedHalfWayPutsSynchronisationBack()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, closedAfter);
+        QFETCH(bool, agentEnds);
+        QFETCH(QString, said);
+        QVERIFY(m_systemBus.startService(QStringLiteral(YUESHI_TESTS_DIR "/e2e/fake_timedated.py"),
+                                         mode));
+        // The real time: an earlier one is refused before timedated is asked.
+        constexpr qint64 kSecondsFrom1900To1970 = 2208988800;
+        TimeServer server(quint32(QDateTime::currentSecsSinceEpoch() + kSecondsFrom1900To1970));
+        auto agent = std::make_unique<QWidget>();
+        auto* window = new TimeSyncWindow(m_clock, m_messages,
+                                          std::make_unique<TimedatedTimeSetter>(), agent.get());
+        window->timeClient().setPort(server.serverPort());
+        window->findChild<QComboBox*>(QStringLiteral("ComboBox"))
+            ->setEditText(QStringLiteral("127.0.0.1"));
+        window->findChild<QPushButton*>(QStringLiteral("bsSkinButton3"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_systemBus.calls().isEmpty() &&
+                                     m_systemBus.calls().constLast().startsWith(closedAfter),
+                                 10000);
+        delete window;
+        if (agentEnds) {
+            agent.reset();
+        } else {
+            // Set (or refused), and the synchronisation put back; the setter then goes.
+            if (!said.isEmpty())
+                m_messages.setNextAnswer(QMessageBox::Ok);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                m_systemBus.calls().contains(QStringLiteral("SetNTP True True")), 10000);
+            QTRY_VERIFY(agent->findChildren<SystemTimeSetter*>().isEmpty());
+            QCOMPARE(m_systemBus.calls().contains(QStringLiteral("time set")), said.isEmpty());
+        }
+        QCOMPARE(settledSynchronisation(), QVariant(true));
+        if (said.isEmpty()) {
+            QVERIFY(m_messages.shownTexts().isEmpty());
+        } else {
+            QCOMPARE(m_messages.shownTexts().size(), 1);
+            QVERIFY2(m_messages.shownTexts().first().contains(said),
+                     qPrintable(m_messages.shownTexts().first()));
+        }
     }
 
     // A refused connection goes to the agent's general error handler; the lines stay and no

@@ -1,11 +1,14 @@
 // The StatusNotifier host as the agent sees it on the session bus, with a watcher of our own
-// answering from another thread as another program would.
+// answering from another thread as another program would, and taking its time.
 #include "ci_skip.h"
 #include "tray_host.h"
 
 #include <QDBusConnectionInterface>
+#include <QSemaphore>
 #include <QTest>
 #include <QThread>
+
+#include <optional>
 
 namespace {
 class FakeWatcher : public QObject
@@ -14,11 +17,20 @@ class FakeWatcher : public QObject
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
     Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
 public:
-    explicit FakeWatcher(bool hostRegistered) : m_hostRegistered(hostRegistered) {}
-    bool isHostRegistered() const { return m_hostRegistered; }
+    FakeWatcher(bool hostRegistered, QSemaphore& answer)
+        : m_hostRegistered(hostRegistered), m_answer(answer)
+    {
+    }
+    // Held until the test lets it answer.
+    bool isHostRegistered() const
+    {
+        m_answer.acquire();
+        return m_hostRegistered;
+    }
 
 private:
     bool m_hostRegistered;
+    QSemaphore& m_answer;
 };
 } // namespace
 
@@ -37,6 +49,7 @@ private slots:
         QTest::newRow("watcher with a host") << true << true << true;
     }
 
+    // Asked without waiting: the agent goes on while the watcher takes its time.
     void hostOnTheBus()
     {
         QFETCH(bool, watcher);
@@ -47,7 +60,8 @@ private slots:
             SKIP_OR_FAIL_UNDER_CI("needs a session bus (run under tools/run-tests.sh)");
 
         QThread thread;
-        FakeWatcher fake(hostRegistered);
+        QSemaphore letAnswer;
+        FakeWatcher fake(hostRegistered, letAnswer);
         fake.moveToThread(&thread);
         thread.start();
         const QString connectionName = QStringLiteral("fake_watcher");
@@ -58,7 +72,13 @@ private slots:
                                              QDBusConnection::ExportAllProperties));
                 QVERIFY(other.registerService(TrayHost::kWatcherName));
             }
-            QCOMPARE(TrayHost::statusNotifierHostRegistered(bus), expected);
+            QObject context;
+            std::optional<bool> answer;
+            TrayHost::askStatusNotifierHost(bus, &context, [&answer](bool host) { answer = host; });
+            QVERIFY(!answer);
+            letAnswer.release();
+            QTRY_VERIFY(answer);
+            QCOMPARE(*answer, expected);
             other.unregisterService(TrayHost::kWatcherName);
             other.unregisterObject(TrayHost::kWatcherPath);
         }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -284,6 +285,11 @@ private slots:
         UpdateCheck check(settings, m_clock, programs(), installedData());
         QSignalSpy finished(&check, &UpdateCheck::finished);
         check.checkUpdate();
+        // Qt keeps little more than the limit of the answer for the agent, not all that came.
+        auto* reply = check.findChild<QNetworkReply*>();
+        QVERIFY(reply);
+        QVERIFY(reply->readBufferSize() > 0);
+        QVERIFY(reply->readBufferSize() <= UpdateCheck::kMaxDownloadBytes + 1);
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.first().first().toBool(), false);
         QFile tmp(installedData() + QStringLiteral("/tmp.ini"));

@@ -100,7 +100,13 @@ void UpdateCheck::checkUpdate()
     QNetworkRequest request(address);
     request.setTransferTimeout(kDownloadTimeoutMs);
     QNetworkReply* reply = m_network->get(request);
-    // Ended as soon as it is too large: whatever a server sends, the agent holds little of it.
+    // Qt keeps no more than this of the answer for us, one byte past the limit to see that it
+    // is passed; the answer is ended as soon as it is too large, so the agent holds little of it.
+    reply->setReadBufferSize(kMaxDownloadBytes + 1);
+    connect(reply, &QNetworkReply::readyRead, this, [reply] {
+        if (reply->bytesAvailable() > kMaxDownloadBytes)
+            reply->abort();
+    });
     connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
         if (received > kMaxDownloadBytes || total > kMaxDownloadBytes)
             reply->abort();

@@ -2,7 +2,9 @@
 
 #include "agent_adaptor.h"
 #include "agent_window.h"
+#include "global_hot_keys.h"
 #include "notices.h"
+#include "settings_keys.h"
 
 #include <QDBusConnection>
 
@@ -25,4 +27,18 @@ void AgentService::ShowIcon()
 QStringList AgentService::UnregisteredHotKeys() const
 {
     return m_window.unregisteredHotKeys();
+}
+
+QVariantMap AgentService::HotKeyProblems() const
+{
+    QVariantMap problems;
+    const GlobalHotKeys& hotKeys = m_window.hotKeys();
+    for (const auto& [id, key] :
+         {std::pair{GlobalHotKeys::Id::HideOrCallUp, SettingKeys::kHideHotKey.key},
+          std::pair{GlobalHotKeys::Id::SpeakTime, SettingKeys::kSpeakHotKey.key}}) {
+        const GlobalHotKeys::Problem problem = hotKeys.problem(id);
+        if (problem != GlobalHotKeys::Problem::None)
+            problems.insert(key, GlobalHotKeys::problemText(problem));
+    }
+    return problems;
 }

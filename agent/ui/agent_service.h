@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QVariantMap>
 
 class AgentWindow;
 
@@ -17,6 +18,7 @@ public:
 public slots:
     void ShowIcon();
     QStringList UnregisteredHotKeys() const;
+    QVariantMap HotKeyProblems() const;
 
 private:
     AgentWindow& m_window;

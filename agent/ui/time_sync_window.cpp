@@ -5,6 +5,7 @@
 #include "system_time.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,7 +92,26 @@ TimeSyncWindow::TimeSyncWindow(const Clock& clock, AgentMessageBox& messages,
     connect(m_setter.get(), &SystemTimeSetter::finished, this, &TimeSyncWindow::clockSet);
 }
 
-TimeSyncWindow::~TimeSyncWindow() = default;
+TimeSyncWindow::~TimeSyncWindow()
+{
+    if (!m_setter->isBusy())
+        return;
+    // Closed half-way: the clock's setting goes on without the window and ends as it would have
+    // (the synchronisation put back). The window's owner keeps it meanwhile, so that an agent
+    // that ends first still has it put back.
+    SystemTimeSetter* setter = m_setter.release();
+    QObject* keeper = parent() ? parent() : QCoreApplication::instance();
+    setter->setParent(keeper);
+    // The message box belongs to the agent, which outlives the setter it keeps.
+    AgentMessageBox& messages = m_messages;
+    connect(setter, &SystemTimeSetter::finished, setter,
+            [setter, &messages, title = windowTitle()](const QString& error) {
+                setter->deleteLater();
+                // The window is gone: only a failure is worth a word now.
+                if (!error.isEmpty())
+                    messages.showWarning(title, error);
+            });
+}
 
 void TimeSyncWindow::bsSkinButton1Click()
 {

@@ -22,7 +22,8 @@ public:
 };
 
 // "校对时间": compares the computer's clock with an RFC 868 server and sets it on request. The
-// queries run while the window waits, so the agent's timers and tray go on meanwhile.
+// queries run while the window waits, so the agent's timers and tray go on meanwhile. A window
+// closed while the clock is being set leaves the setter to finish under the window's parent.
 class TimeSyncWindow : public QDialog
 {
     Q_OBJECT

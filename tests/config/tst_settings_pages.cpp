@@ -38,8 +38,16 @@ class FakeAgentService : public QObject
     Q_CLASSINFO("D-Bus Interface", "org.yueshi.Agent")
 public:
     QStringList unregistered;
+    QString why; // of each unregistered key
 public slots:
     Q_SCRIPTABLE QStringList UnregisteredHotKeys() const { return unregistered; }
+    Q_SCRIPTABLE QVariantMap HotKeyProblems() const
+    {
+        QVariantMap problems;
+        for (const QString& key : unregistered)
+            problems.insert(key, why);
+        return problems;
+    }
 };
 
 class TestSettingsPages : public QObject
@@ -547,21 +555,27 @@ private slots:
         }
     }
 
-    // The keys the agent could not register are marked on the page when it shows and again
-    // after a save, and the marks fit too.
+    // The keys the agent could not register are marked on the page, with why where the agent
+    // knows, when it shows and again after a save, and the marks fit too.
     void unregisteredHotKeysAreMarked_data()
     {
         QTest::addColumn<QStringList>("unregistered");
-        QTest::newRow("all registered") << QStringList{};
-        QTest::newRow("hide key taken") << QStringList{"YinCang"};
-        QTest::newRow("both taken") << QStringList{"YinCang", "BaoShi"};
+        QTest::addColumn<QString>("why");
+        QTest::newRow("all registered") << QStringList{} << QString();
+        QTest::newRow("hide key held by the desktop") << QStringList{"YinCang"} << "已被占用";
+        QTest::newRow("no global keys on this desktop")
+            << QStringList{"YinCang", "BaoShi"} << "桌面不支持";
+        QTest::newRow("both taken, no reason known")
+            << QStringList{"YinCang", "BaoShi"} << QString();
     }
 
     void unregisteredHotKeysAreMarked()
     {
         QFETCH(QStringList, unregistered);
+        QFETCH(QString, why);
         FakeAgentService agent;
         agent.unregistered = unregistered;
+        agent.why = why;
         QDBusConnection bus = QDBusConnection::sessionBus();
         QVERIFY(bus.registerObject(Bus::kAgentPath, &agent, QDBusConnection::ExportScriptableSlots));
         QVERIFY(claimAgentName());
@@ -578,6 +592,9 @@ private slots:
         QVERIFY(page->isVisible());
         QCOMPARE(f.find<QLabel>("HotKeyState1")->isVisible(), unregistered.contains("YinCang"));
         QCOMPARE(f.find<QLabel>("HotKeyState2")->isVisible(), unregistered.contains("BaoShi"));
+        if (unregistered.contains("YinCang"))
+            QCOMPARE(f.find<QLabel>("HotKeyState1")->text(),
+                     why.isEmpty() ? QStringLiteral("未能注册") : why);
         const QStringList cut = cutTexts(&f.window());
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
 

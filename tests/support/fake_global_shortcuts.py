@@ -1,7 +1,8 @@
 """A stand-in for a Wayland desktop's global shortcut service on the session bus: the desktop
 portal's GlobalShortcuts ("portal") or KDE's kglobalaccel ("kglobalaccel"). It logs what it is
 asked for into a log file, one call a line, and a test makes it report a press with
-org.yueshi.Test.Press(s shortcut id).
+org.yueshi.Test.Press(s shortcut id), and (portal only) a key the user gave a shortcut in the
+desktop's settings with org.yueshi.Test.ChangeTrigger(s shortcut id, s trigger, "" for none).
 
 Modes: "grant" gives every key asked for; "refuse" gives none (another program holds them);
 "refuse-hide" gives all but hide-or-call-up (the portal lists it without a trigger, as a desktop
@@ -67,6 +68,7 @@ class Portal(dbus.service.Object):
         super().__init__(bus, path)
         self.bus = bus
         self.session = None
+        self.bound = []
 
     @dbus.service.method("org.freedesktop.DBus.Properties", in_signature="ss", out_signature="v")
     def Get(self, interface, name):
@@ -94,6 +96,7 @@ class Portal(dbus.service.Object):
                                               "trigger_description": trigger(id, props)},
                                              signature="sv")))
             for id, props in shortcuts]
+        self.bound = granted
         return answer(self.bus, sender, options["handle_token"],
                       {"shortcuts": dbus.Array(granted, signature="(sa{sv})")})
 
@@ -105,6 +108,17 @@ class Portal(dbus.service.Object):
     def Press(self, shortcut_id):
         self.Activated(dbus.ObjectPath(self.session), shortcut_id, dbus.UInt64(0),
                        dbus.Dictionary({}, signature="sv"))
+
+    @dbus.service.signal(SHORTCUTS, signature="oa(sa{sv})")
+    def ShortcutsChanged(self, session_handle, shortcuts):
+        pass
+
+    @dbus.service.method(TEST, in_signature="ss", out_signature="")
+    def ChangeTrigger(self, shortcut_id, trigger):
+        for id, props in self.bound:
+            if id == shortcut_id:
+                props["trigger_description"] = trigger
+        self.ShortcutsChanged(dbus.ObjectPath(self.session), dbus.Array(self.bound, signature="(sa{sv})"))
 
 
 class Component(dbus.service.Object):

@@ -30,7 +30,7 @@ PrivateSystemBus::~PrivateSystemBus()
 
 bool PrivateSystemBus::start()
 {
-    const QString socket = m_dir.filePath(QStringLiteral("system_bus_socket"));
+    const QString socket = socketPath();
     // The tests' system bus configuration, which starts no service by itself.
     m_bus.start(QStringLiteral("dbus-daemon"),
                 {QStringLiteral("--config-file=" YUESHI_SYSTEM_BUS_CONFIG),
@@ -46,6 +46,8 @@ bool PrivateSystemBus::start()
 bool PrivateSystemBus::startService(const QString& script, const QString& mode)
 {
     stopService();
+    m_script = script;
+    m_mode = mode;
     m_service.setProcessChannelMode(QProcess::ForwardedChannels);
     // Debian's python, which has the D-Bus and GLib modules.
     m_service.start(QStringLiteral("/usr/bin/python3"), {script, m_address, logPath(), mode});
@@ -60,6 +62,19 @@ void PrivateSystemBus::stopService()
         m_service.waitForFinished();
     }
     QFile::remove(logPath());
+}
+
+bool PrivateSystemBus::restart()
+{
+    const bool serviceRan = m_service.state() != QProcess::NotRunning;
+    stopService();
+    m_bus.terminate();
+    m_bus.waitForFinished();
+    // A new bus is known to listen once its socket is there.
+    QFile::remove(socketPath());
+    if (!start())
+        return false;
+    return !serviceRan || startService(m_script, m_mode);
 }
 
 QStringList PrivateSystemBus::calls() const

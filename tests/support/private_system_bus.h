@@ -22,14 +22,20 @@ public:
     // did not answer.
     bool startService(const QString& script, const QString& mode);
     void stopService();
+    // The bus goes away and comes back at the same address, as when the system's bus restarts,
+    // with a fresh copy of the service that ran (its log starts anew). False when it did not.
+    bool restart();
     // The calls the service logged, in order.
     QStringList calls() const;
 
 private:
     QString logPath() const { return m_dir.filePath(QStringLiteral("service.log")); }
+    QString socketPath() const { return m_dir.filePath(QStringLiteral("system_bus_socket")); }
 
     QTemporaryDir m_dir;
     QProcess m_bus;
     QProcess m_service;
     QString m_address;
+    QString m_script;
+    QString m_mode;
 };
