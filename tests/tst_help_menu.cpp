@@ -184,25 +184,38 @@ private slots:
         updater.remove();
     }
 
-    // The About window runs modally; a click on the name opens the maker's page.
-    void aboutWindowOpensTheMakersPage()
+    // The About window and 校对时间 block no other window of the agent (a reminder may ring
+    // meanwhile); asked again, the one window comes to the front. A click on the About window's
+    // name opens the maker's page.
+    void dialogsOfTheTrayAreModeless()
     {
         SettingsFile(configPath()).writeText(SettingKeys::kPageServer, QStringLiteral("http://127.0.0.1:8000"));
         auto agent = startAgent();
-        QString version;
-        QTimer::singleShot(0, this, [&] {
-            auto* about = qobject_cast<AboutWindow*>(QApplication::activeModalWidget());
-            QVERIFY(about);
-            QCOMPARE(about->windowTitle(), QStringLiteral("关于"));
-            version = about->findChild<QLabel*>(QStringLiteral("Version"))->text();
-            auto* name = about->findChild<QLabel*>(QStringLiteral("ProductName"));
-            QCOMPARE(name->cursor().shape(), Qt::PointingHandCursor);
-            QTest::mouseClick(name, Qt::LeftButton);
-            about->close();
-        });
+        const auto shown = [](const QString& className) {
+            QList<QWidget*> windows;
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->isVisible() && window->inherits(className.toLatin1()))
+                    windows << window;
+            }
+            return windows;
+        };
         agent->tray().about->trigger();
-        QCOMPARE(version, QStringLiteral("Version 6.4.1"));
+        agent->tray().about->trigger();
+        agent->tray().timeSync->trigger();
+        QCOMPARE(shown(QStringLiteral("AboutWindow")).size(), 1);
+        QCOMPARE(shown(QStringLiteral("TimeSyncWindow")).size(), 1);
+        QVERIFY(!QApplication::activeModalWidget());
+
+        auto* about = qobject_cast<AboutWindow*>(shown(QStringLiteral("AboutWindow")).first());
+        QCOMPARE(about->windowTitle(), QStringLiteral("关于"));
+        QCOMPARE(about->findChild<QLabel*>(QStringLiteral("Version"))->text(), QStringLiteral("Version 6.4.1"));
+        auto* name = about->findChild<QLabel*>(QStringLiteral("ProductName"));
+        QCOMPARE(name->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseClick(name, Qt::LeftButton);
         QCOMPARE(m_catcher.opened, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:8000/tan/yueshi.html"))});
+        about->close();
+        shown(QStringLiteral("TimeSyncWindow")).first()->close();
+        QTRY_VERIFY(shown(QStringLiteral("AboutWindow")).isEmpty() && shown(QStringLiteral("TimeSyncWindow")).isEmpty());
     }
 
     // Laid out by the desktop's fonts: no line runs off the window, with or without a site.

@@ -20,6 +20,7 @@
 #include "system_time.h"
 #include "time_sync_window.h"
 #include "watched_file.h"
+#include "window_placement.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -415,8 +416,27 @@ void AgentWindow::hideClock()
 
 void AgentWindow::N12Click()
 {
-    TimeSyncWindow window(m_clock, m_messageBox, std::make_unique<TimedatedTimeSetter>(), this);
-    window.exec();
+    if (!m_timeSyncWindow) {
+        m_timeSyncWindow = new TimeSyncWindow(m_clock, m_messageBox, std::make_unique<TimedatedTimeSetter>(), this);
+        keepUntilClosed(*m_timeSyncWindow);
+    }
+    showModeless(*m_timeSyncWindow);
+}
+
+void AgentWindow::keepUntilClosed(QDialog& window)
+{
+    window.setAttribute(Qt::WA_DeleteOnClose);
+    // A dialog ended by its buttons is only hidden.
+    connect(&window, &QDialog::finished, &window, &QObject::deleteLater);
+}
+
+void AgentWindow::showModeless(QWidget& window)
+{
+    // Not modal: a reminder that rings meanwhile keeps its buttons and keys.
+    window.show();
+    WindowPlacement::keepClear(window, false);
+    window.raise();
+    window.activateWindow();
 }
 
 void AgentWindow::openInFolder(const QString& fileName)
@@ -470,8 +490,11 @@ void AgentWindow::N10Click()
 
 void AgentWindow::N7Click()
 {
-    AboutWindow window(m_settings.readText(SettingKeys::kPageServer).trimmed(), this);
-    connect(&window, &AboutWindow::makerPageRequested, this,
-            [this] { openMakerPage(QStringLiteral("/tan/yueshi.html")); });
-    window.exec();
+    if (!m_aboutWindow) {
+        m_aboutWindow = new AboutWindow(m_settings.readText(SettingKeys::kPageServer).trimmed(), this);
+        keepUntilClosed(*m_aboutWindow);
+        connect(m_aboutWindow, &AboutWindow::makerPageRequested, this,
+                [this] { openMakerPage(QStringLiteral("/tan/yueshi.html")); });
+    }
+    showModeless(*m_aboutWindow);
 }

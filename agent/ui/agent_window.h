@@ -14,7 +14,10 @@
 
 #include <memory>
 
+class AboutWindow;
 class Clock;
+class QDialog;
+class TimeSyncWindow;
 class HelpWindow;
 class MissedPlanWatch;
 class MissedPlansWindow;
@@ -120,6 +123,9 @@ private:
     void hideClock();
     void openMakerPage(const QString& path);
     void openInFolder(const QString& fileName);
+    // The agent's dialogs stay until closed, one of each, and block nothing.
+    void keepUntilClosed(QDialog& window);
+    void showModeless(QWidget& window);
 
     QString m_programFolder;
     QString m_dataFolder;
@@ -142,5 +148,7 @@ private:
     GlobalHotKeys m_hotKeys;
     QPointer<DesktopClock> m_desktopClock;
     QPointer<HelpWindow> m_helpWindow;
+    QPointer<TimeSyncWindow> m_timeSyncWindow;
+    QPointer<AboutWindow> m_aboutWindow;
     UpdateCheck m_updateCheck;
 };
