@@ -1,6 +1,7 @@
 #include "x11_timed_frames.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QSysInfo>
 #include <QWindow>
 
@@ -14,6 +15,8 @@
 #include <cstring>
 
 namespace {
+Q_LOGGING_CATEGORY(lcFrames, "yueshi.frames")
+
 constexpr int kMaxPixmapSide = 32767;
 
 template <typename T>
@@ -125,10 +128,18 @@ X11TimedFrames::~X11TimedFrames()
     cancel();
 }
 
+bool X11TimedFrames::isOpen() const
+{
+    return m_queue && !xcb_connection_has_error(m_queue);
+}
+
 bool X11TimedFrames::open(const QList<Sprite>& sprites)
 {
-    if (m_queue)
+    if (isOpen())
         return true;
+    // A connection lost leaves the window's picture and the cancel counter on the program's:
+    // dropped with it.
+    cancel();
     if (sprites.size() != m_spriteRects.size())
         return false;
     // A connection of the frames' own, to the server of the program's: it may wait a minute
@@ -183,11 +194,32 @@ bool X11TimedFrames::open(const QList<Sprite>& sprites)
         putImage(m_queue, m_atlasPixmap, m_gc, sprites[i].image.copy(QRect(QPoint(), m_spriteRects[i].size())),
                  QPoint(m_atlasX[i], 0));
     xcb_flush(m_queue);
+    m_queueReader = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_queue), QSocketNotifier::Read);
+    connect(m_queueReader.get(), &QSocketNotifier::activated, this, &X11TimedFrames::readQueue);
     return true;
+}
+
+void X11TimedFrames::readQueue()
+{
+    // Nothing asked here has an answer: what comes is an error, or the connection's end.
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_queue)) {
+        if (event->response_type == 0) {
+            const auto* error = reinterpret_cast<const xcb_generic_error_t*>(event);
+            qCWarning(lcFrames, "XCB error: %d, sequence: %d, major code: %d, minor code: %d (the frames' connection)",
+                      int(error->error_code), int(error->sequence), int(error->major_code), int(error->minor_code));
+        }
+        std::free(event);
+    }
+    if (xcb_connection_has_error(m_queue)) {
+        // The end reads at once and for ever: watched no more.
+        m_queueReader->setEnabled(false);
+        emit connectionLost();
+    }
 }
 
 void X11TimedFrames::cancel()
 {
+    m_queueReader.reset();
     if (!m_queue)
         return;
     // Made on the program's connection, so dropped at once though the queue waits: the frames
@@ -237,7 +269,7 @@ void X11TimedFrames::putImage(xcb_connection_t* connection, uint32_t pixmap, uin
 
 void X11TimedFrames::setGround(int ground, const QImage& image)
 {
-    if (!m_queue || (ground != 0 && ground != 1))
+    if (!isOpen() || (ground != 0 && ground != 1))
         return;
     putImage(m_connection, m_groundPixmaps[ground], m_groundGc, image.copy(QRect(QPoint(), m_size)), QPoint());
     xcb_flush(m_connection);
@@ -246,7 +278,7 @@ void X11TimedFrames::setGround(int ground, const QImage& image)
 void X11TimedFrames::queueFrame(qint64 serverMs, int ground, QRect area, int sprite)
 {
     area &= QRect(QPoint(), m_size);
-    if (!m_queue || (ground != 0 && ground != 1) || area.isEmpty() || sprite < 0 || sprite >= m_spriteRects.size())
+    if (!isOpen() || (ground != 0 && ground != 1) || area.isEmpty() || sprite < 0 || sprite >= m_spriteRects.size())
         return;
     // Waits for the moment, or for a cancel. Never an event: nobody reads this connection.
     const xcb_sync_int64_t never = {INT32_MAX, UINT32_MAX};
