@@ -11,8 +11,10 @@
 #include <xcb/xcb_renderutil.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 Q_LOGGING_CATEGORY(lcFrames, "yueshi.frames")
@@ -77,6 +79,13 @@ uint32_t serverTimeCounter(xcb_connection_t* connection)
     return 0;
 }
 
+qint64 monotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
 xcb_sync_int64_t int64(qint64 value)
 {
     return {int32_t(value >> 32), uint32_t(value & 0xffffffffu)};
@@ -120,6 +129,20 @@ std::unique_ptr<X11TimedFrames> X11TimedFrames::create(const QWindow& window, co
     if (!self->m_serverTime || self->m_size.isEmpty() || atlasWidth == 0 || atlasWidth > kMaxPixmapSide
         || self->m_size.width() > kMaxPixmapSide || self->m_size.height() > kMaxPixmapSide || !self->open(sprites))
         return nullptr;
+    // A server of this machine counts its monotonic clock in milliseconds: then the plan of each
+    // minute needs no answer from it, and neither the server nor the program wakes for one.
+    const qint64 before = monotonicMs();
+    const std::optional<qint64> server = self->queryServerClock();
+    const qint64 after = monotonicMs();
+    if (server) {
+        constexpr qint64 wrap = qint64(1) << 32;
+        const qint64 difference = *server - (before + after) / 2;
+        const qint64 wraps = qint64(std::llround(double(difference) / double(wrap))) * wrap;
+        // Read between the two readings here, a millisecond or two coarser.
+        if (std::abs(difference - wraps) <= (after - before) / 2 + 5)
+            self->m_serverLessMonotonic = wraps;
+    }
+    qCDebug(lcFrames) << "the server's clock" << (self->m_serverLessMonotonic ? "is this machine's" : "is asked");
     return self;
 }
 
@@ -242,13 +265,23 @@ void X11TimedFrames::cancel()
     m_groundPictures[0] = m_groundPictures[1] = m_scratchPicture = m_atlasPicture = 0;
 }
 
-std::optional<qint64> X11TimedFrames::readServerClockAhead(qint64 wallNowMs) const
+std::optional<qint64> X11TimedFrames::queryServerClock() const
 {
     const auto value = reply(
         xcb_sync_query_counter_reply(m_connection, xcb_sync_query_counter(m_connection, m_serverTime), nullptr));
     if (!value)
         return std::nullopt;
-    return (qint64(value->counter_value.hi) << 32 | value->counter_value.lo) - wallNowMs;
+    return qint64(value->counter_value.hi) << 32 | value->counter_value.lo;
+}
+
+std::optional<qint64> X11TimedFrames::readServerClockAhead(qint64 wallNowMs) const
+{
+    if (m_serverLessMonotonic)
+        return monotonicMs() + *m_serverLessMonotonic - wallNowMs;
+    const std::optional<qint64> server = queryServerClock();
+    if (!server)
+        return std::nullopt;
+    return *server - wallNowMs;
 }
 
 void X11TimedFrames::putImage(xcb_connection_t* connection, uint32_t pixmap, uint32_t gc, const QImage& image,

@@ -38,9 +38,11 @@ public:
     X11TimedFrames(const X11TimedFrames&) = delete;
     X11TimedFrames& operator=(const X11TimedFrames&) = delete;
 
-    // The server's clock less the caller's wall clock, read now (one round trip): what turns the
-    // caller's moments into the server's. It moves when the wall clock is set, and across a
-    // suspend, where the server's clock stands still. None when the server does not answer.
+    // The server's clock less the caller's wall clock, read now: what turns the caller's moments
+    // into the server's. It moves when the wall clock is set, and across a suspend, where the
+    // server's clock stands still. Told by this machine's monotonic clock where that is the
+    // server's (a server of this machine), else asked of the server (one round trip). None when
+    // the server does not answer.
     std::optional<qint64> readServerClockAhead(qint64 wallNowMs) const;
 
     // Replaces ground 0 or 1 now: frames waiting that use it show the new one.
@@ -71,6 +73,7 @@ public:
 private:
     X11TimedFrames() = default;
     void readQueue();
+    std::optional<qint64> queryServerClock() const;
     static void putImage(xcb_connection_t* connection, uint32_t pixmap, uint32_t gc, const QImage& image, QPoint at);
 
     // The program's own connection (Qt's): the window's picture and the cancel counter are
@@ -80,6 +83,9 @@ private:
     uint32_t m_window = 0;
     uint32_t m_windowFormat = 0;
     uint32_t m_serverTime = 0; // the SERVERTIME counter
+    // SERVERTIME less this machine's monotonic clock, when the server counts that clock (as
+    // X.Org's servers do); the difference is its 32-bit wraps, counted apart.
+    std::optional<qint64> m_serverLessMonotonic;
     QSize m_size;
     QList<QRect> m_spriteRects; // in the window
     QList<int> m_atlasX;        // where each sprite lies in the atlas

@@ -845,12 +845,16 @@ private slots:
     }
 
     // The frames' connection lost (the server closed it) stops no clock: the frames are queued
-    // anew on a new connection, or, where the server takes none, the widget paints the seconds.
+    // anew on a new connection; where the server takes none, or that one is lost as well before
+    // the next minute's plan, the widget paints the seconds.
     void lostFrameConnectionStopsNoClock_data()
     {
         QTest::addColumn<bool>("serverTakesAnother");
-        QTest::newRow("opened again") << true;
-        QTest::newRow("server takes no other") << false;
+        QTest::addColumn<int>("losses");
+        QTest::addColumn<bool>("leftToServer");
+        QTest::newRow("opened again") << true << 1 << true;
+        QTest::newRow("server takes no other") << false << 1 << false;
+        QTest::newRow("lost again at once") << true << 2 << false;
     }
 
     void lostFrameConnectionStopsNoClock()
@@ -858,6 +862,8 @@ private slots:
         if (!needsX11())
             QSKIP("needs an X server: the test command runs it once more under one");
         QFETCH(bool, serverTakesAnother);
+        QFETCH(int, losses);
+        QFETCH(bool, leftToServer);
         ServerClock server(configPath(), QTime(14, 45, 20, 300));
         QVERIFY(server.show());
         QString wrong;
@@ -870,10 +876,12 @@ private slots:
             qunsetenv("DISPLAY"); // no new connection can be made
         const auto restoreDisplay = qScopeGuard([&] { qputenv("DISPLAY", display); });
         xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-        const QList<uint32_t> frames = otherClientsOfThisProcess(connection);
-        QVERIFY(!frames.isEmpty());
-        for (uint32_t client : frames)
-            std::free(xcb_request_check(connection, xcb_kill_client_checked(connection, client)));
+        for (int loss = 0; loss < losses; ++loss) {
+            // The one lost before is gone at once; the next one, opened again, is waited for.
+            QTRY_VERIFY(!otherClientsOfThisProcess(connection).isEmpty());
+            for (uint32_t client : otherClientsOfThisProcess(connection))
+                std::free(xcb_request_check(connection, xcb_kill_client_checked(connection, client)));
+        }
         const QDateTime lost = wholeSecond(server.time.now());
 
         const QList<QDateTime> seen = watchSeconds(
@@ -882,7 +890,7 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong + u' ' + times(seen)));
         QVERIFY2(!seen.isEmpty() && seen.last() >= lost.addSecs(3),
                  qPrintable(QStringLiteral("lost at %1, then %2").arg(lost.toString(), times(seen))));
-        QCOMPARE(server.clock.face().isLeftToServer(), serverTakesAnother);
+        QCOMPARE(server.clock.face().isLeftToServer(), leftToServer);
         QVERIFY2(server.errors.errors.isEmpty(), qPrintable(server.errors.errors.join(u'\n')));
     }
 

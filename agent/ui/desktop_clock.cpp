@@ -97,16 +97,15 @@ void ClockFace::planAgain()
 
 void ClockFace::frameConnectionLost()
 {
-    if (!m_server || m_server->isOpen())
+    // Hidden, nothing is queued: the next show opens the queue anew.
+    if (!m_server || m_server->isOpen() || !isVisible())
         return;
     // The frames went with the connection: queued anew on a new one, once.
     m_queued.throughMs = 0;
-    if (m_reopened || !isVisible()) {
-        m_planAlarm.stop();
+    if (m_reopened) {
         dropQueuedFrames();
         m_server.reset();
-        if (isVisible())
-            paintHere();
+        paintHere();
         return;
     }
     m_reopened = true;
