@@ -948,6 +948,12 @@ private slots:
     {
         if (!needsX11())
             QSKIP("needs an X server: the test command runs it once more under one");
+        // The whole paints of the seconds to come, in both zones, made beforehand: the window is
+        // then watched closely enough to see each second.
+        for (int second = 50; second < 62; ++second) {
+            paintedAt(QDateTime(QDate::currentDate(), QTime(9, 15).addSecs(second)));
+            paintedAt(QDateTime(QDate::currentDate(), QTime(9, 30).addSecs(second)));
+        }
         // Shown well before the plan of the next minute, at its 58th second; the zone changes
         // between the two.
         ServerClock server(configPath(), QTime(9, 15, 50, 300));
