@@ -26,6 +26,10 @@
 # The agent runs on the X server of DISPLAY as on a desktop, or offscreen when there is none.
 # Beside the clock shown runs bench_second_timer, a Qt program that only wakes once a second:
 # its ticks are the floor of a second's wake-up on this machine at that time.
+# On an X server the server's own wake-ups and ticks are sampled beside the agent's in each
+# period, and alone first, with no client of this run (the quiet server is the floor): with the
+# clock shown the server does the second's work, so the goal of the clock shown is on the sum of
+# the two, at most 65 wake-ups (one a second is the floor of a moving hand) and 3 ticks a minute.
 # Usage: bench/agent_idle.sh [dist folder] [seconds per period, 300 unless given]
 set -euo pipefail
 dist=${1:-build/dist}
@@ -104,6 +108,18 @@ if [ -n "${DISPLAY:-}" ]; then
   platform=xcb
 else
   platform=offscreen
+fi
+
+# The X server of DISPLAY, if it runs on this machine: the process whose arguments name it.
+x_server=
+if [ "$platform" = xcb ]; then
+  for candidate in $(pgrep -x 'Xvfb|Xorg|Xwayland' || true); do
+    if tr '\0' '\n' <"/proc/$candidate/cmdline" 2>/dev/null | grep -qx -- "${DISPLAY%.*}"; then
+      x_server=$candidate
+      x_server_name=$(cat "/proc/$candidate/comm")
+    fi
+  done
+  [ -n "$x_server" ] || echo "the X server of $DISPLAY is not a process of this machine: its figures are left out"
 fi
 
 # The clock ticks (user and system) of process $1 so far.
@@ -195,9 +211,14 @@ measure() {
       fail "the desktop clock is not $clock"
   fi
 
-  local from=$(date +%s.%N) sampled floor_from
+  local from=$(date +%s.%N) sampled floor_from server_sampled=$work/server.sampled server_sampler=
   [ -z "$floor_pid" ] || floor_from=$(process_ticks "$floor_pid")
+  if [ -n "$x_server" ]; then
+    sample "$x_server" "$seconds" $((due_epoch - firing_before)) $((due_epoch + firing_after)) >"$server_sampled" &
+    server_sampler=$!
+  fi
   sampled=$(sample "$pid" "$seconds" $((due_epoch - firing_before)) $((due_epoch + firing_after)))
+  [ -z "$server_sampler" ] || wait "$server_sampler"
   local to=$(date +%s.%N)
   [ -d "/proc/$pid" ] || fail "the agent ended during the measurement"
   if [ "$platform" = xcb ] && [ "$clock" = shown ]; then
@@ -216,6 +237,7 @@ measure() {
     floor_pid=
   fi
   read -r wakes ns ticks waited preempted firing_wakes firing_ns _ <<<"$(head -n 1 <<<"$sampled")"
+  [ -z "$x_server" ] || read -r server_wakes server_ns server_ticks server_waited _ <"$server_sampled"
   threads=$(grep '^thread' <<<"$sampled" | awk '{printf "%s%s %d", sep, $2, $3; sep = ", "}')
   # The scheduler's alarms in the period but the launch row's own second.
   alarms=$(awk -v from="$from" -v to="$to" -v due="$due_epoch" '
@@ -258,13 +280,46 @@ report() {
   }'
 }
 
+# report_server NAME [GOAL_WAKES GOAL_TICKS]: the X server's figures of the last period beside the
+# agent's, and their sum, whose goals (a minute) are given where there are any.
+report_server() {
+  [ -n "$x_server" ] || return 0
+  awk -v name="$1" -v gw="${2:--}" -v gt="${3:--}" -v x="$x_server_name" \
+      -v w="$wakes" -v t="$ticks" -v waited="$waited" \
+      -v sw="$server_wakes" -v sns="$server_ns" -v st="$server_ticks" -v swaited="$server_waited" 'BEGIN {
+    aw = w * 60 / waited; at = t * 60 / waited; xw = sw * 60 / swaited; xt = st * 60 / swaited
+    printf "  %s: the X server (%s) beside it %.1f wake-ups and %.2f clock ticks a minute (%.4f %% of one core by run time); with the agent %.1f wake-ups and %.2f ticks a minute\n", name, x, xw, xt, sns / 1e7 / swaited, aw + xw, at + xt
+    printf "RESULT\tagent idle, %s: the X server'"'"'s CPU by run time\t%%\t-\t%.4f\n", name, sns / 1e7 / swaited
+    printf "RESULT\tagent idle, %s: the X server'"'"'s wake-ups a minute\t/min\t-\t%.1f\n", name, xw
+    printf "RESULT\tagent idle, %s: the X server'"'"'s CPU clock ticks a minute\tticks\t-\t%.2f\n", name, xt
+    printf "RESULT\tagent idle, %s: agent and X server, wake-ups a minute\t/min\t%s\t%.1f\n", name, gw == "-" ? "-" : "<=" gw, aw + xw
+    printf "RESULT\tagent idle, %s: agent and X server, CPU clock ticks a minute\tticks\t%s\t%.2f\n", name, gt == "-" ? "-" : "<=" gt, at + xt
+  }'
+}
+
+# The X server with no client of this run, for SECONDS: its own floor.
+measure_quiet_server() {
+  [ -n "$x_server" ] || return 0
+  read -r server_wakes server_ns server_ticks server_waited _ <<<"$(sample "$x_server" "$1" 0 0 | head -n 1)"
+  awk -v x="$x_server_name" -v sw="$server_wakes" -v sns="$server_ns" -v st="$server_ticks" -v swaited="$server_waited" 'BEGIN {
+    printf "  the X server (%s) with no client: %.1f wake-ups and %.2f clock ticks a minute (%.4f %% of one core by run time)\n", x, sw * 60 / swaited, st * 60 / swaited, sns / 1e7 / swaited
+    printf "RESULT\tX server with no client: wake-ups a minute\t/min\t-\t%.1f\n", sw * 60 / swaited
+    printf "RESULT\tX server with no client: CPU clock ticks a minute\tticks\t-\t%.2f\n", st * 60 / swaited
+  }'
+}
+
 echo "agent idle over $seconds s with 10,000 plans that cannot fall due today ($platform), the time announcement off:"
+# A minute at most: nothing of this run wakes the quiet server.
+measure_quiet_server $((seconds < 60 ? seconds : 60))
 measure apart hidden
 report "plans of days gone or to come, desktop clock hidden" 2 0 period
+report_server "plans of days gone or to come, desktop clock hidden"
 measure periods hidden
 report "plans of every period, desktop clock hidden" 2 0 period
+report_server "plans of every period, desktop clock hidden"
 measure apart shown
 report "plans of days gone or to come, desktop clock shown" 60 2 minute
+report_server "plans of days gone or to come, desktop clock shown" 65 3
 awk -v r="$rss_kb" -v a="$anon_kb" -v f="$file_kb" -v m="$shmem_kb" -v p="$pss_kb" 'BEGIN {
   printf "memory, clock shown: resident %.1f MB = private anonymous %.1f MB + file pages %.1f MB + shared memory %.1f MB; proportional (PSS) %.1f MB\n", r / 1024, a / 1024, f / 1024, m / 1024, p / 1024
   printf "RESULT\tagent idle, desktop clock shown: resident memory (VmRSS)\tMB\t<=40\t%.2f\n", r / 1024

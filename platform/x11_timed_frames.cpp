@@ -1,6 +1,7 @@
 #include "x11_timed_frames.h"
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QSysInfo>
 #include <QWindow>
 
@@ -10,10 +11,14 @@
 #include <xcb/xcb_renderutil.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
+Q_LOGGING_CATEGORY(lcFrames, "yueshi.frames")
+
 constexpr int kMaxPixmapSide = 32767;
 
 template <typename T>
@@ -74,6 +79,13 @@ uint32_t serverTimeCounter(xcb_connection_t* connection)
     return 0;
 }
 
+qint64 monotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
 xcb_sync_int64_t int64(qint64 value)
 {
     return {int32_t(value >> 32), uint32_t(value & 0xffffffffu)};
@@ -117,6 +129,20 @@ std::unique_ptr<X11TimedFrames> X11TimedFrames::create(const QWindow& window, co
     if (!self->m_serverTime || self->m_size.isEmpty() || atlasWidth == 0 || atlasWidth > kMaxPixmapSide
         || self->m_size.width() > kMaxPixmapSide || self->m_size.height() > kMaxPixmapSide || !self->open(sprites))
         return nullptr;
+    // A server of this machine counts its monotonic clock in milliseconds: then the plan of each
+    // minute needs no answer from it, and neither the server nor the program wakes for one.
+    const qint64 before = monotonicMs();
+    const std::optional<qint64> server = self->queryServerClock();
+    const qint64 after = monotonicMs();
+    if (server) {
+        constexpr qint64 wrap = qint64(1) << 32;
+        const qint64 difference = *server - (before + after) / 2;
+        const qint64 wraps = qint64(std::llround(double(difference) / double(wrap))) * wrap;
+        // Read between the two readings here, a millisecond or two coarser.
+        if (std::abs(difference - wraps) <= (after - before) / 2 + 5)
+            self->m_serverLessMonotonic = wraps;
+    }
+    qCDebug(lcFrames) << "the server's clock" << (self->m_serverLessMonotonic ? "is this machine's" : "is asked");
     return self;
 }
 
@@ -125,10 +151,18 @@ X11TimedFrames::~X11TimedFrames()
     cancel();
 }
 
+bool X11TimedFrames::isOpen() const
+{
+    return m_queue && !xcb_connection_has_error(m_queue);
+}
+
 bool X11TimedFrames::open(const QList<Sprite>& sprites)
 {
-    if (m_queue)
+    if (isOpen())
         return true;
+    // A connection lost leaves the window's picture and the cancel counter on the program's:
+    // dropped with it.
+    cancel();
     if (sprites.size() != m_spriteRects.size())
         return false;
     // A connection of the frames' own, to the server of the program's: it may wait a minute
@@ -183,11 +217,32 @@ bool X11TimedFrames::open(const QList<Sprite>& sprites)
         putImage(m_queue, m_atlasPixmap, m_gc, sprites[i].image.copy(QRect(QPoint(), m_spriteRects[i].size())),
                  QPoint(m_atlasX[i], 0));
     xcb_flush(m_queue);
+    m_queueReader = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_queue), QSocketNotifier::Read);
+    connect(m_queueReader.get(), &QSocketNotifier::activated, this, &X11TimedFrames::readQueue);
     return true;
+}
+
+void X11TimedFrames::readQueue()
+{
+    // Nothing asked here has an answer: what comes is an error, or the connection's end.
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_queue)) {
+        if (event->response_type == 0) {
+            const auto* error = reinterpret_cast<const xcb_generic_error_t*>(event);
+            qCWarning(lcFrames, "XCB error: %d, sequence: %d, major code: %d, minor code: %d (the frames' connection)",
+                      int(error->error_code), int(error->sequence), int(error->major_code), int(error->minor_code));
+        }
+        std::free(event);
+    }
+    if (xcb_connection_has_error(m_queue)) {
+        // The end reads at once and for ever: watched no more.
+        m_queueReader->setEnabled(false);
+        emit connectionLost();
+    }
 }
 
 void X11TimedFrames::cancel()
 {
+    m_queueReader.reset();
     if (!m_queue)
         return;
     // Made on the program's connection, so dropped at once though the queue waits: the frames
@@ -210,13 +265,23 @@ void X11TimedFrames::cancel()
     m_groundPictures[0] = m_groundPictures[1] = m_scratchPicture = m_atlasPicture = 0;
 }
 
-std::optional<qint64> X11TimedFrames::readServerClockAhead(qint64 wallNowMs) const
+std::optional<qint64> X11TimedFrames::queryServerClock() const
 {
     const auto value = reply(
         xcb_sync_query_counter_reply(m_connection, xcb_sync_query_counter(m_connection, m_serverTime), nullptr));
     if (!value)
         return std::nullopt;
-    return (qint64(value->counter_value.hi) << 32 | value->counter_value.lo) - wallNowMs;
+    return qint64(value->counter_value.hi) << 32 | value->counter_value.lo;
+}
+
+std::optional<qint64> X11TimedFrames::readServerClockAhead(qint64 wallNowMs) const
+{
+    if (m_serverLessMonotonic)
+        return monotonicMs() + *m_serverLessMonotonic - wallNowMs;
+    const std::optional<qint64> server = queryServerClock();
+    if (!server)
+        return std::nullopt;
+    return *server - wallNowMs;
 }
 
 void X11TimedFrames::putImage(xcb_connection_t* connection, uint32_t pixmap, uint32_t gc, const QImage& image,
@@ -237,7 +302,7 @@ void X11TimedFrames::putImage(xcb_connection_t* connection, uint32_t pixmap, uin
 
 void X11TimedFrames::setGround(int ground, const QImage& image)
 {
-    if (!m_queue || (ground != 0 && ground != 1))
+    if (!isOpen() || (ground != 0 && ground != 1))
         return;
     putImage(m_connection, m_groundPixmaps[ground], m_groundGc, image.copy(QRect(QPoint(), m_size)), QPoint());
     xcb_flush(m_connection);
@@ -246,7 +311,7 @@ void X11TimedFrames::setGround(int ground, const QImage& image)
 void X11TimedFrames::queueFrame(qint64 serverMs, int ground, QRect area, int sprite)
 {
     area &= QRect(QPoint(), m_size);
-    if (!m_queue || (ground != 0 && ground != 1) || area.isEmpty() || sprite < 0 || sprite >= m_spriteRects.size())
+    if (!isOpen() || (ground != 0 && ground != 1) || area.isEmpty() || sprite < 0 || sprite >= m_spriteRects.size())
         return;
     // Waits for the moment, or for a cancel. Never an event: nobody reads this connection.
     const xcb_sync_int64_t never = {INT32_MAX, UINT32_MAX};

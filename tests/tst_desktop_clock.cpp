@@ -1,10 +1,13 @@
 #include "agent_window.h"
 #include "clock_dial.h"
+#include "clock_frames.h"
 #include "desktop_clock.h"
 #include "settings_keys.h"
 #include "test_support.h"
 #include "wall_clock_alarm.h"
+#include "watched_file.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QFile>
 #include <QGuiApplication>
@@ -14,8 +17,14 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
+#include <xcb/res.h>
 #include <xcb/xcb.h>
+
+#include <unistd.h>
+
+#include <functional>
 
 // Counts the paints a widget receives.
 class PaintCounter : public QObject
@@ -70,30 +79,65 @@ private:
     mutable qint64 m_loadedShift = 0;
 };
 
+// A way of telling the time: the system clock moved by a set amount, in a zone of a set offset.
+struct TimeBase
+{
+    qint64 offsetMs = 0;
+    int utcOffset = QDateTime::currentDateTime().offsetFromUtc();
+    QDateTime at(qint64 systemMs) const
+    {
+        return QDateTime::fromMSecsSinceEpoch(systemMs + offsetMs, Qt::OffsetFromUTC, utcOffset);
+    }
+};
+
 // The system clock moved by a set amount: the X server times the frames by its own clock, so the
-// face must be shown real seconds, yet at a time of day a test chooses.
+// face must be shown real seconds, yet at a time of day a test chooses. Its zone can be changed
+// as the system's is: the moment stays, the time of day moves.
 class OffsetClock final : public Clock
 {
 public:
-    QDateTime now() const override { return QDateTime::currentDateTime().addMSecs(offsetMs); }
+    QDateTime now() const override { return base.at(QDateTime::currentMSecsSinceEpoch()); }
     void startAt(QTime local)
     {
-        offsetMs = QDateTime(QDate::currentDate(), local).toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch();
+        const QDateTime wanted(QDate::currentDate(), local, Qt::OffsetFromUTC, base.utcOffset);
+        base.offsetMs = wanted.toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch();
     }
 
-    qint64 offsetMs = 0;
+    TimeBase base;
 };
 
-// Fails the test on any error the X server sends the program's own connection.
-class XcbErrorWatch
+// Fails the test on any error the X server sends the program, on its own connection (as the
+// event loop reads it) or on the frames' connection (which the program reads and reports).
+class XcbErrorWatch final : public QAbstractNativeEventFilter
 {
 public:
     XcbErrorWatch()
     {
         errors.clear();
         s_previous = qInstallMessageHandler(&XcbErrorWatch::handle);
+        QCoreApplication::instance()->installNativeEventFilter(this);
     }
-    ~XcbErrorWatch() { qInstallMessageHandler(s_previous); }
+    ~XcbErrorWatch() override
+    {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+        qInstallMessageHandler(s_previous);
+    }
+    XcbErrorWatch(const XcbErrorWatch&) = delete;
+    XcbErrorWatch& operator=(const XcbErrorWatch&) = delete;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (type == "xcb_generic_event_t" && event->response_type == 0) {
+            const auto* error = static_cast<const xcb_generic_error_t*>(message);
+            errors << QStringLiteral("XCB error %1 of request %2.%3 on the program's connection")
+                          .arg(error->error_code)
+                          .arg(error->major_code)
+                          .arg(error->minor_code);
+        }
+        return false;
+    }
+
     static inline QStringList errors;
 
 private:
@@ -146,13 +190,24 @@ struct ServerClock
     DesktopClock clock{time, settings};
 };
 
-// One second of a ServerClock as the test saw it; differing is -1 when the moment never came.
-struct Step
+// The clients of this process on the X server but the program's own connection: the frames'.
+static QList<uint32_t> otherClientsOfThisProcess(xcb_connection_t* connection)
 {
-    QDateTime second;
-    QImage onServer;
-    int differing = -1;
-};
+    xcb_res_client_id_spec_t everyClient{0, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    const std::unique_ptr<xcb_res_query_client_ids_reply_t, decltype(&std::free)> answer(
+        xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids(connection, 1, &everyClient), nullptr),
+        &std::free);
+    QList<uint32_t> clients;
+    if (!answer)
+        return clients;
+    const uint32_t own = xcb_get_setup(connection)->resource_id_base;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(answer.get()); it.rem; xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && it.data->length == 4
+            && *xcb_res_client_id_value_value(it.data) == uint32_t(getpid()) && it.data->spec.client != own)
+            clients << it.data->spec.client;
+    }
+    return clients;
+}
 
 class TestDesktopClock : public QObject
 {
@@ -161,6 +216,7 @@ class TestDesktopClock : public QObject
     QTemporaryDir m_dir;
     ManualClock m_clock{QDateTime(QDate(2026, 12, 14), QTime(7, 0))};
     RecordingActions m_actions;
+    QHash<QTime, QImage> m_painted; // whole paints of the face, by the second shown
 
     QString configPath() const { return m_dir.filePath(QStringLiteral("config.ini")); }
 
@@ -231,6 +287,107 @@ private slots:
         QFETCH(QPoint, placed);
         const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 2560, 1440)};
         QCOMPARE(ClockDial::keepInView(stored, QSize(124, 124), screens, screens.first()), placed);
+    }
+
+    // The frames planned for the server: which seconds, when on the server's clock, over which
+    // ground. "09:16:00-09:16:59@0" is a run of frames from one second to another over ground 0,
+    // the first of which paints that ground anew with its minute.
+    void framePlan_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<qint64>("serverAhead");
+        QTest::addColumn<QDateTime>("queuedThrough"); // invalid: nothing waits
+        QTest::addColumn<int>("queuedGround");
+        QTest::addColumn<QString>("frames");
+        QTest::addColumn<bool>("dropped");
+        QTest::addColumn<QTime>("nextPlan");
+        const QTimeZone china("Asia/Shanghai");
+        const QTimeZone nepal("Asia/Kathmandu"); // a quarter past China's hour, less two hours
+        const QTimeZone berlin("Europe/Berlin");
+        const auto at = [](int year, int month, int day, QTime time, const QTimeZone& zone) {
+            return QDateTime(QDate(year, month, day), time, zone);
+        };
+        const QDateTime lastSecond = at(2026, 12, 14, QTime(9, 15, 59), china);
+
+        QTest::newRow("shown mid-minute") << at(2026, 12, 14, QTime(9, 15, 30, 400), china) << qint64(5000)
+                                          << QDateTime() << 0 << "09:15:31-09:15:59@1" << false << QTime(9, 15, 58, 2);
+        QTest::newRow("shown just before the minute")
+            << at(2026, 12, 14, QTime(9, 15, 58, 500), china) << qint64(5000) << QDateTime() << 0
+            << "09:15:59-09:15:59@1 09:16:00-09:16:59@0" << false << QTime(9, 16, 58, 2);
+        QTest::newRow("the next minute on time")
+            << at(2026, 12, 14, QTime(9, 15, 58, 2), china) << qint64(5000) << lastSecond << 1
+            << "09:16:00-09:16:59@0" << false << QTime(9, 16, 58, 2);
+        QTest::newRow("the hour") << at(2026, 12, 14, QTime(9, 59, 58, 2), china) << qint64(5000)
+                                  << at(2026, 12, 14, QTime(9, 59, 59), china) << 0 << "10:00:00-10:00:59@1"
+                                  << false << QTime(10, 0, 58, 2);
+        QTest::newRow("a plan come late") << at(2026, 12, 14, QTime(9, 16, 3, 200), china) << qint64(5000)
+                                          << lastSecond << 1 << "09:16:04-09:16:59@0" << false << QTime(9, 16, 58, 2);
+        QTest::newRow("wall clock set") << at(2026, 12, 14, QTime(9, 15, 40, 700), china) << qint64(-3000)
+                                        << lastSecond << 1 << "09:15:41-09:15:59@0" << true << QTime(9, 15, 58, 2);
+        QTest::newRow("server clock drifts a little")
+            << at(2026, 12, 14, QTime(9, 15, 58, 2), china) << qint64(5040) << lastSecond << 1
+            << "09:16:00-09:16:59@0" << false << QTime(9, 16, 58, 2);
+        // The minute after China's 9:15 is 7:01 in Nepal: of the same parity, yet the grounds
+        // take turns.
+        QTest::newRow("zone changed by an odd number of minutes")
+            << at(2026, 12, 14, QTime(9, 15, 58, 2), china).toTimeZone(nepal) << qint64(5000) << lastSecond << 1
+            << "07:01:00-07:01:59@0" << false << QTime(7, 1, 58, 2);
+        QTest::newRow("daylight saving time begins")
+            << at(2026, 3, 29, QTime(1, 59, 58, 2), berlin) << qint64(5000) << at(2026, 3, 29, QTime(1, 59, 59), berlin)
+            << 0 << "03:00:00-03:00:59@1" << false << QTime(3, 0, 58, 2);
+        // The hour from 2:00 to 2:59 comes twice.
+        const auto utc = [](QTime time, const QTimeZone& zone) {
+            return QDateTime(QDate(2026, 10, 25), time, Qt::UTC).toTimeZone(zone);
+        };
+        QTest::newRow("daylight saving time ends")
+            << utc(QTime(0, 59, 58, 2), berlin) << qint64(5000) << utc(QTime(0, 59, 59), berlin) << 1
+            << "02:00:00-02:00:59@0" << false << QTime(2, 0, 58, 2);
+    }
+
+    void framePlan()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(qint64, serverAhead);
+        QFETCH(QDateTime, queuedThrough);
+        QFETCH(int, queuedGround);
+        QFETCH(QString, frames);
+        QFETCH(bool, dropped);
+        QFETCH(QTime, nextPlan);
+        ClockFrames::Queued queued;
+        if (queuedThrough.isValid()) {
+            queued.throughMs = queuedThrough.toMSecsSinceEpoch();
+            queued.serverAheadMs = 5000;
+            queued.minute = QTime(queuedThrough.time().hour(), queuedThrough.time().minute());
+            queued.ground = queuedGround;
+        }
+        const ClockFrames::Plan plan = ClockFrames::plan(now, serverAhead, queued);
+
+        QStringList runs;
+        qint64 wallMs = now.toMSecsSinceEpoch() / 1000 * 1000 + 1000;
+        if (!dropped)
+            wallMs = std::max(wallMs, queued.throughMs + 1000);
+        for (const ClockFrames::Frame& frame : plan.frames) {
+            // Each second, on the server's clock, showing the wall clock's time in now's zone.
+            QCOMPARE(frame.serverMs, wallMs + serverAhead);
+            QCOMPARE(frame.shown, QDateTime::fromMSecsSinceEpoch(wallMs, now.timeZone()).time());
+            wallMs += 1000;
+            const QString second = frame.shown.toString(QStringLiteral("HH:mm:ss"));
+            const QString ground = u'@' + QString::number(frame.ground);
+            if (frame.newGround) {
+                runs << second + u'-' + second + ground;
+            } else {
+                QVERIFY2(!runs.isEmpty(), "the first frame paints its ground");
+                QVERIFY(runs.last().endsWith(ground));
+                runs.last() = runs.last().left(9) + second + ground;
+            }
+        }
+        QCOMPARE(runs.join(u' '), frames);
+        QCOMPARE(plan.dropQueued, dropped);
+        QCOMPARE(QDateTime::fromMSecsSinceEpoch(plan.nextPlanMs, now.timeZone()).time(), nextPlan);
+        // What waits afterwards is what the next plan goes on from.
+        QCOMPARE(plan.queued.throughMs, plan.frames.last().serverMs - serverAhead);
+        QCOMPARE(plan.queued.serverAheadMs, serverAhead);
+        QCOMPARE(plan.queued.ground, plan.frames.last().ground);
     }
 
     void firstStartShowsTheClock()
@@ -489,41 +646,71 @@ private slots:
         }
     }
 
-    // What a whole paint of the face at `time` shows, painted here.
-    QImage paintedAt(const QDateTime& time, QPoint at)
+private:
+    // What a whole paint of the face at `time` shows, painted here; kept, by the time shown.
+    QImage paintedAt(const QDateTime& time)
     {
+        const QTime second(time.time().hour(), time.time().minute(), time.time().second());
+        if (const auto known = m_painted.constFind(second); known != m_painted.cend())
+            return *known;
         ManualClock still(time);
         SettingsFile settings(m_dir.filePath(QStringLiteral("painted.ini")));
-        settings.writeNumber(SettingKeys::kClockLeft, at.x());
-        settings.writeNumber(SettingKeys::kClockTop, at.y());
+        settings.writeNumber(SettingKeys::kClockLeft, 400);
+        settings.writeNumber(SettingKeys::kClockTop, 100);
         DesktopClock clock(still, settings);
         clock.showAtStoredPosition();
-        return shownPart(clock.grab().toImage(), clock.face().pos());
+        return m_painted[second] = shownPart(clock.grab().toImage(), clock.face().pos());
     }
 
-    // Half a second into a second: well after the server showed it, well before the next.
-    static bool waitForMidSecond(const Clock& time)
+    static QDateTime wholeSecond(const QDateTime& time) { return time.addMSecs(-time.time().msec()); }
+
+    // The second the clock's window shows, told without assuming when the server shows it: the
+    // window is grabbed between two readings of the system clock and must show a whole paint of
+    // a second from the one before the first reading to that of the second, told by one of the
+    // time bases given. Invalid when it shows none.
+    QDateTime shownSecond(DesktopClock& clock, const QList<TimeBase>& bases, QImage* image = nullptr)
     {
-        const int second = time.now().time().second();
-        return QTest::qWaitFor(
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        const QImage onServer = shown(clock);
+        const qint64 after = QDateTime::currentMSecsSinceEpoch();
+        if (image)
+            *image = onServer;
+        for (const TimeBase& base : bases) {
+            const QDateTime first = wholeSecond(base.at(before)).addSecs(-1);
+            for (QDateTime second = wholeSecond(base.at(after)); second >= first; second = second.addSecs(-1)) {
+                if (differingPixels(onServer, paintedAt(second)) == 0)
+                    return second;
+            }
+        }
+        return {};
+    }
+
+    // Watches the clock's window until `enough` holds for the seconds it showed, in order; each
+    // grab must show one (see shownSecond) or still what the one before showed. What it showed
+    // else is told in `wrong`.
+    QList<QDateTime> watchSeconds(DesktopClock& clock, const QList<TimeBase>& bases,
+                                  const std::function<bool(const QList<QDateTime>&)>& enough, QString& wrong)
+    {
+        QList<QDateTime> seen;
+        QImage last;
+        // Its end is the caller's to judge from what was seen.
+        (void)QTest::qWaitFor(
             [&] {
-                const QTime now = time.now().time();
-                return now.second() != second && now.msec() >= 450 && now.msec() < 650;
+                QImage image;
+                const QDateTime second = shownSecond(clock, bases, &image);
+                if (!second.isValid() && (last.isNull() || differingPixels(image, last) != 0)) {
+                    wrong = QStringLiteral("after %1 the window showed no second it may show")
+                                .arg(seen.isEmpty() ? QStringLiteral("nothing") : seen.last().toString());
+                    return true;
+                }
+                if (second.isValid() && (seen.isEmpty() || seen.last() != second)) {
+                    seen << second;
+                    last = image;
+                }
+                return enough(seen);
             },
-            2000);
-    }
-
-    // Half a second into the next second: what the X server shows of the clock, and how many of
-    // its pixels differ from a whole paint of that second here.
-    Step nextStep(ServerClock& server)
-    {
-        Step step;
-        if (!waitForMidSecond(server.time))
-            return step;
-        step.onServer = shown(server.clock);
-        step.second = server.time.now().addMSecs(-server.time.now().time().msec());
-        step.differing = differingPixels(step.onServer, paintedAt(step.second, {400, 100}));
-        return step;
+            15000);
+        return seen;
     }
 
     static bool needsX11()
@@ -531,6 +718,15 @@ private slots:
         return QGuiApplication::platformName() == QLatin1String("xcb");
     }
 
+    static QString times(const QList<QDateTime>& seen)
+    {
+        QStringList texts;
+        for (const QDateTime& second : seen)
+            texts << second.toString(QStringLiteral("HH:mm:ss t"));
+        return texts.join(u' ');
+    }
+
+private slots:
     // On an X server the face queues its seconds there: second by second, across the hour, the
     // window shows what a whole paint of that second shows, and the program paints nothing.
     void serverShowsEachSecond()
@@ -543,15 +739,13 @@ private slots:
         QTRY_VERIFY(counter->paints > 0);
         const int paints = counter->paints;
 
-        QImage previous;
-        for (int i = 0; i < 4; ++i) {
-            const Step step = nextStep(server);
-            QVERIFY2(step.differing == 0, qPrintable(step.second.toString()));
-            if (!previous.isNull())
-                QVERIFY2(differingPixels(step.onServer, previous) > 0, qPrintable(step.second.toString()));
-            previous = step.onServer;
-        }
-        QCOMPARE(server.time.now().time().hour(), 10); // the hour, and its new face, were passed
+        QString wrong;
+        const QList<QDateTime> seen = watchSeconds(
+            server.clock, {server.time.base},
+            [](const QList<QDateTime>& seen) { return seen.size() >= 5 && seen.last().time() >= QTime(10, 0, 1); },
+            wrong);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong + u' ' + times(seen)));
+        QVERIFY2(seen.size() >= 5 && seen.last().time() >= QTime(10, 0, 1), qPrintable(times(seen)));
         QCOMPARE(counter->paints, paints);
         QVERIFY2(server.errors.errors.isEmpty(), qPrintable(server.errors.errors.join(u'\n')));
     }
@@ -569,16 +763,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(server.time.now().time() >= QTime(8, 20, 14), 6000);
 
         // As a server without backing store tells a window uncovered.
-        QVERIFY(waitForMidSecond(server.time));
-        const QDateTime now = server.time.now();
         const int before = exposures->exposures;
         xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
         xcb_clear_area(connection, 1, xcb_window_t(server.clock.winId()), 0, 0, 0, 0);
         xcb_flush(connection);
         QTRY_VERIFY(exposures->exposures > before);
-        const QImage uncovered = shown(server.clock);
-        QCOMPARE(server.time.now().time().second(), now.time().second());
-        QVERIFY(differingPixels(uncovered, paintedAt(now, {400, 100})) == 0);
+        const QDateTime second = shownSecond(server.clock, {server.time.base});
+        QVERIFY2(second.isValid(), "the window shows a second gone by");
         QVERIFY2(server.errors.errors.isEmpty(), qPrintable(server.errors.errors.join(u'\n')));
     }
 
@@ -590,19 +781,201 @@ private slots:
             QSKIP("needs an X server: the test command runs it once more under one");
         ServerClock server(configPath(), QTime(7, 5, 20, 300));
         QVERIFY(server.show());
-        QVERIFY(waitForMidSecond(server.time));
+        const TimeBase was = server.time.base;
+        QString wrong;
+        watchSeconds(server.clock, {was}, [](const QList<QDateTime>& seen) { return !seen.isEmpty(); }, wrong);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 
-        server.time.offsetMs += (2 * 3600 + 17 * 60 + 29) * 1000;
+        server.time.base.offsetMs += (2 * 3600 + 17 * 60 + 29) * 1000;
         auto* alarm = server.clock.face().findChild<WallClockAlarm*>(QStringLiteral("clockPlanAlarm"));
         QVERIFY(alarm && alarm->isActive());
         emit alarm->timeout(); // as the kernel tells it
-        for (int i = 0; i < 2; ++i) {
-            const Step step = nextStep(server);
-            QCOMPARE(step.second.time().hour(), 9);
-            QVERIFY2(step.differing == 0, qPrintable(step.second.toString()));
-        }
+        const QList<QDateTime> seen = watchSeconds(
+            server.clock, {server.time.base, was},
+            [](const QList<QDateTime>& seen) {
+                return seen.size() >= 2 && seen.last().time().hour() == 9 && seen[seen.size() - 2].time().hour() == 9;
+            },
+            wrong);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong + u' ' + times(seen)));
+        QVERIFY2(seen.size() >= 2 && seen.last().time().hour() == 9, qPrintable(times(seen)));
+        // Once shown, the new time stays.
+        const qsizetype first = std::find_if(seen.begin(), seen.end(), [](const QDateTime& s) { return s.time().hour() == 9; }) - seen.begin();
+        for (qsizetype i = first; i < seen.size(); ++i)
+            QVERIFY2(seen[i].time().hour() == 9, qPrintable(times(seen)));
         server.clock.hide();
         QVERIFY(!server.clock.face().isTicking());
+        QVERIFY2(server.errors.errors.isEmpty(), qPrintable(server.errors.errors.join(u'\n')));
+    }
+
+    // The watch sees an error on either connection: on the program's own (a request refused),
+    // and on the frames' (the window gone from under the frames waiting to paint it).
+    void errorWatchSeesErrors_data()
+    {
+        QTest::addColumn<bool>("framesConnection");
+        QTest::newRow("program's connection") << false;
+        QTest::newRow("frames' connection") << true;
+    }
+
+    void errorWatchSeesErrors()
+    {
+        if (!needsX11())
+            QSKIP("needs an X server: the test command runs it once more under one");
+        QFETCH(bool, framesConnection);
+        xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        if (!framesConnection) {
+            XcbErrorWatch watch;
+            xcb_free_gc(connection, xcb_generate_id(connection)); // no such graphics context
+            xcb_flush(connection);
+            QTRY_VERIFY(!watch.errors.isEmpty());
+            QVERIFY2(watch.errors.first().contains(QLatin1String("program's connection")), qPrintable(watch.errors.first()));
+            return;
+        }
+        auto server = std::make_unique<ServerClock>(configPath(), QTime(11, 30, 10, 300));
+        QVERIFY(server->show());
+        xcb_destroy_window(connection, xcb_window_t(server->clock.winId()));
+        xcb_flush(connection);
+        QTRY_VERIFY_WITH_TIMEOUT(server->errors.errors.join(u'\n').contains(QLatin1String("frames' connection")), 5000);
+        server.reset();
+        // What the window's end brings the program's connection is through once an error asked
+        // for after it has come.
+        XcbErrorWatch drain;
+        xcb_free_gc(connection, xcb_generate_id(connection));
+        xcb_flush(connection);
+        QTRY_VERIFY(drain.errors.join(u'\n').contains(QStringLiteral("of request %1.").arg(XCB_FREE_GC)));
+    }
+
+    // The frames' connection lost (the server closed it) stops no clock: the frames are queued
+    // anew on a new connection; where the server takes none, or that one is lost as well before
+    // the next minute's plan, the widget paints the seconds.
+    void lostFrameConnectionStopsNoClock_data()
+    {
+        QTest::addColumn<bool>("serverTakesAnother");
+        QTest::addColumn<int>("losses");
+        QTest::addColumn<bool>("leftToServer");
+        QTest::newRow("opened again") << true << 1 << true;
+        QTest::newRow("server takes no other") << false << 1 << false;
+        QTest::newRow("lost again at once") << true << 2 << false;
+    }
+
+    void lostFrameConnectionStopsNoClock()
+    {
+        if (!needsX11())
+            QSKIP("needs an X server: the test command runs it once more under one");
+        QFETCH(bool, serverTakesAnother);
+        QFETCH(int, losses);
+        QFETCH(bool, leftToServer);
+        ServerClock server(configPath(), QTime(14, 45, 20, 300));
+        QVERIFY(server.show());
+        QString wrong;
+        watchSeconds(server.clock, {server.time.base}, [](const QList<QDateTime>& seen) { return !seen.isEmpty(); },
+                     wrong);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+
+        const QByteArray display = qgetenv("DISPLAY");
+        if (!serverTakesAnother)
+            qunsetenv("DISPLAY"); // no new connection can be made
+        const auto restoreDisplay = qScopeGuard([&] { qputenv("DISPLAY", display); });
+        xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        for (int loss = 0; loss < losses; ++loss) {
+            // The one lost before is gone at once; the next one, opened again, is waited for.
+            QTRY_VERIFY(!otherClientsOfThisProcess(connection).isEmpty());
+            for (uint32_t client : otherClientsOfThisProcess(connection))
+                std::free(xcb_request_check(connection, xcb_kill_client_checked(connection, client)));
+        }
+        const QDateTime lost = wholeSecond(server.time.now());
+
+        const QList<QDateTime> seen = watchSeconds(
+            server.clock, {server.time.base},
+            [&](const QList<QDateTime>& seen) { return !seen.isEmpty() && seen.last() >= lost.addSecs(3); }, wrong);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong + u' ' + times(seen)));
+        QVERIFY2(!seen.isEmpty() && seen.last() >= lost.addSecs(3),
+                 qPrintable(QStringLiteral("lost at %1, then %2").arg(lost.toString(), times(seen))));
+        QCOMPARE(server.clock.face().isLeftToServer(), leftToServer);
+        QVERIFY2(server.errors.errors.isEmpty(), qPrintable(server.errors.errors.join(u'\n')));
+    }
+
+    // The system's zone changed (the agent watches /etc/localtime): the new time of day shows
+    // from the next minute at the latest, though the frames of that minute were queued already.
+    void newZoneShowsByTheNextMinute()
+    {
+        if (!needsX11())
+            QSKIP("needs an X server: the test command runs it once more under one");
+        createPlanTableFile(m_dir.filePath(QStringLiteral("data.tdb")));
+        SettingsFile(configPath()).writeNumber(SettingKeys::kClockLeft, 100);
+        SettingsFile(configPath()).writeNumber(SettingKeys::kClockTop, 100);
+        OffsetClock time;
+        time.startAt(QTime(9, 15, 55, 300));
+        XcbErrorWatch errors;
+        AgentWindow window(m_dir.path(), time);
+        QVERIFY(window.start(m_actions));
+        QVERIFY(window.desktopClock());
+        QVERIFY(QTest::qWaitForWindowExposed(window.desktopClock()));
+        QVERIFY(window.desktopClock()->face().isLeftToServer());
+        WatchedFile* zoneFile = nullptr;
+        for (WatchedFile* file : window.findChildren<WatchedFile*>()) {
+            if (file->path() == QLatin1String("/etc/localtime"))
+                zoneFile = file;
+        }
+        QVERIFY(zoneFile);
+
+        // Past the plan of the next minute, at its 58th second.
+        const TimeBase was = time.base;
+        QString wrong;
+        watchSeconds(*window.desktopClock(), {was},
+                     [](const QList<QDateTime>& seen) { return !seen.isEmpty() && seen.last().time() >= QTime(9, 15, 58); },
+                     wrong);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QTRY_VERIFY(time.now().time() >= QTime(9, 15, 58, 100));
+        time.base.utcOffset += 45 * 60;
+        emit zoneFile->changed();
+        const QDateTime nextMinute = QDateTime(QDate::currentDate(), QTime(9, 16), Qt::OffsetFromUTC, was.utcOffset);
+        const QList<QDateTime> seen = watchSeconds(
+            *window.desktopClock(), {time.base, was},
+            [&](const QList<QDateTime>& seen) { return !seen.isEmpty() && seen.last() >= nextMinute.addSecs(1); },
+            wrong);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong + u' ' + times(seen)));
+        QVERIFY(!seen.isEmpty() && seen.last() >= nextMinute.addSecs(1));
+        for (const QDateTime& second : seen) {
+            if (second >= nextMinute)
+                QVERIFY2(second.offsetFromUtc() == time.base.utcOffset, qPrintable(times(seen)));
+        }
+        QVERIFY2(errors.errors.isEmpty(), qPrintable(errors.errors.join(u'\n')));
+    }
+
+    // A zone set forward by an odd number of minutes, seen only by the next minute's plan: the
+    // minute shown still ends on its own face, and the next one shows the new time of day.
+    void oddZoneChangeKeepsTheMinuteShown()
+    {
+        if (!needsX11())
+            QSKIP("needs an X server: the test command runs it once more under one");
+        // The whole paints of the seconds to come, in both zones, made beforehand: the window is
+        // then watched closely enough to see each second.
+        for (int second = 50; second < 62; ++second) {
+            paintedAt(QDateTime(QDate::currentDate(), QTime(9, 15).addSecs(second)));
+            paintedAt(QDateTime(QDate::currentDate(), QTime(9, 30).addSecs(second)));
+        }
+        // Shown well before the plan of the next minute, at its 58th second; the zone changes
+        // between the two.
+        ServerClock server(configPath(), QTime(9, 15, 50, 300));
+        QVERIFY(server.show());
+        const TimeBase was = server.time.base;
+        server.time.base.utcOffset += 15 * 60;
+        QString wrong;
+        const QDateTime nextMinute = QDateTime(QDate::currentDate(), QTime(9, 16), Qt::OffsetFromUTC, was.utcOffset);
+        // The old time of day first: a wrong face matches the new zone's second.
+        const QList<QDateTime> seen = watchSeconds(
+            server.clock, {was, server.time.base},
+            [&](const QList<QDateTime>& seen) { return !seen.isEmpty() && seen.last() >= nextMinute.addSecs(1); },
+            wrong);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong + u' ' + times(seen)));
+        QVERIFY(!seen.isEmpty() && seen.last() >= nextMinute.addSecs(1));
+        bool lastOfMinute = false;
+        for (const QDateTime& second : seen) {
+            QVERIFY2(second.offsetFromUtc() == (second < nextMinute ? was.utcOffset : server.time.base.utcOffset),
+                     qPrintable(times(seen)));
+            lastOfMinute = lastOfMinute || second == nextMinute.addSecs(-1);
+        }
+        QVERIFY2(lastOfMinute, qPrintable(times(seen)));
         QVERIFY2(server.errors.errors.isEmpty(), qPrintable(server.errors.errors.join(u'\n')));
     }
 

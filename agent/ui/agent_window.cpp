@@ -372,6 +372,8 @@ void AgentWindow::timeZoneChanged()
         m_scheduler->tick();
     if (m_announcer)
         m_announcer->replan();
+    if (m_desktopClock)
+        m_desktopClock->face().timeZoneChanged();
 }
 
 void AgentWindow::showMissedPlans(const QList<MissedPlan>& plans)

@@ -26,12 +26,6 @@ constexpr QSize kWindowSize(124, 124);
 // The cap's pixmap reaches this far from the centre each way: radius 4 and half the pen, on
 // whole pixels so that its edge falls on the pixels it would have drawn on the dial.
 constexpr int kCapReach = 6;
-// The next minute's frames are queued this long before it: late enough that the queue holds
-// little more than one minute, early enough that a busy moment does not make them late.
-constexpr int kPlanAheadSeconds = 2;
-// More than this between the wall clock and the server's means the wall clock was set, or the
-// machine slept: the frames waiting were timed wrong.
-constexpr qint64 kClockMovedMs = 100;
 
 void drawHand(QPainter& p, double angle, const ClockDial::Hand& hand)
 {
@@ -89,13 +83,58 @@ void ClockFace::dropQueuedFrames()
 {
     if (m_server)
         m_server->cancel();
-    m_queuedThroughMs = 0;
+    m_queued.throughMs = 0;
 }
 
 void ClockFace::planAgain()
 {
+    // On time with the queue's connection whole: a later loss may open it once more.
+    if (m_server && m_server->isOpen())
+        m_reopened = false;
     if (!planOnServer())
-        tick(); // the server refused: painted here from now on
+        paintHere(); // the server refused
+}
+
+void ClockFace::frameConnectionLost()
+{
+    // Hidden, nothing is queued: the next show opens the queue anew.
+    if (!m_server || m_server->isOpen() || !isVisible())
+        return;
+    // The frames went with the connection: queued anew on a new one, once.
+    m_queued.throughMs = 0;
+    if (m_reopened) {
+        dropQueuedFrames();
+        m_server.reset();
+        paintHere();
+        return;
+    }
+    m_reopened = true;
+    if (!planOnServer())
+        paintHere();
+}
+
+void ClockFace::paintHere()
+{
+    // From now on the widget paints each second. The window shows what the server showed last,
+    // which Qt's copy of it never saw: painted whole.
+    m_planAlarm.stop();
+    m_shown = QTime();
+    tick();
+}
+
+void ClockFace::timeZoneChanged()
+{
+    if (!isVisible())
+        return;
+    // The frames waiting show the old zone's time; a second painted here asks the full answer
+    // when none is shown.
+    if (m_server) {
+        dropQueuedFrames();
+        planAgain();
+    } else {
+        m_shown = QTime();
+        showSecond();
+    }
 }
 
 void ClockFace::tick()
@@ -160,56 +199,53 @@ bool ClockFace::planOnServer()
         QWindow* handle = window()->windowHandle();
         if (handle && QGuiApplication::platformName().startsWith(QLatin1String("xcb")))
             m_server = X11TimedFrames::create(*handle, secondHands());
+        if (m_server)
+            connect(m_server.get(), &X11TimedFrames::connectionLost, this, &ClockFace::frameConnectionLost,
+                    Qt::QueuedConnection); // the frames may be dropped there
     }
     if (!m_server)
         return false;
     // The full answer: a new time zone shows from the next minute queued.
     const QDateTime now = m_clock.now();
     const std::optional<qint64> ahead = m_server->readServerClockAhead(now.toMSecsSinceEpoch());
-    // The frames waiting were timed by a wall clock since set, or before a suspend.
-    if (ahead && m_queuedThroughMs != 0 && std::abs(*ahead - m_serverAhead) > kClockMovedMs)
-        dropQueuedFrames();
-    // Moved to a scaled screen, or the server does not answer or refuses a new queue: painted
-    // here from now on.
-    if (!ahead || window()->devicePixelRatio() != 1.0
-        || (!m_server->isOpen() && !m_server->open(secondHands()))) {
+    if (!ahead) {
         dropQueuedFrames();
         m_server.reset();
         return false;
     }
-    m_serverAhead = *ahead;
+    // Nothing waits behind a connection lost.
+    if (!m_server->isOpen())
+        m_queued.throughMs = 0;
+    const ClockFrames::Plan plan = ClockFrames::plan(now, *ahead, m_queued);
+    // The frames waiting were timed by a wall clock since set, or before a suspend.
+    if (plan.dropQueued)
+        dropQueuedFrames();
+    // Moved to a scaled screen, or the server refuses a new queue: painted here from now on.
+    if (window()->devicePixelRatio() != 1.0 || (!m_server->isOpen() && !m_server->open(secondHands()))) {
+        dropQueuedFrames();
+        m_server.reset();
+        return false;
+    }
+    m_queued = plan.queued;
 
-    // From the second after the last one queued (or after now) to the end of the minute that
-    // holds the moment of the next plan: the rest of this minute, or all of the next one. On the
-    // wall clock's milliseconds, where a change of zone moves nothing.
-    const qint64 nowMs = now.toMSecsSinceEpoch();
-    const qint64 fromMs = std::max(nowMs - nowMs % 1000 + 1000, m_queuedThroughMs + 1000);
-    const qint64 throughMs = ((nowMs + kPlanAheadSeconds * 1000) / 60000 + 1) * 60000 - 1000;
-    for (qint64 atMs = fromMs; atMs <= throughMs; atMs += 1000) {
-        const QTime time = now.addMSecs(atMs - nowMs).time();
-        const QTime minute(time.hour(), time.minute());
-        // Where the hand was the two seconds before as well: a paint of this widget's own (an
-        // exposed window) that reaches the server a moment late is made good a second later.
-        const int second = time.second();
-        QRect area = m_server->spriteRect((second + 58) % 60) | m_server->spriteRect((second + 59) % 60)
-            | m_server->spriteRect(second);
-        // After a plan come late (the agent held up past its moment) the window still shows the
-        // last second queued, perhaps of another minute: painted whole, as after a cancel.
-        const bool follows = m_queuedThroughMs != 0 && atMs == m_queuedThroughMs + 1000;
-        // Minutes take turns at the two grounds: the one of the minute that ends may still serve
-        // its last frames while the next one is sent.
-        const int groundOfMinute = (time.hour() * 60 + time.minute()) % 2;
-        if (second == 0 || !follows) {
-            preparePixmaps(minute);
-            m_server->setGround(groundOfMinute, ground());
+    for (const ClockFrames::Frame& frame : plan.frames) {
+        const int second = frame.shown.second();
+        QRect area;
+        if (frame.newGround) {
+            preparePixmaps(QTime(frame.shown.hour(), frame.shown.minute()));
+            m_server->setGround(frame.ground, ground());
             area = QRect(QPoint(), m_server->size());
+        } else {
+            // Where the hand was the two seconds before as well: a paint of this widget's own (an
+            // exposed window) that reaches the server a moment late is made good a second later.
+            area = m_server->spriteRect((second + 58) % 60) | m_server->spriteRect((second + 59) % 60)
+                | m_server->spriteRect(second);
         }
-        m_server->queueFrame(atMs + m_serverAhead, groundOfMinute, area, second);
-        m_queuedThroughMs = atMs;
+        m_server->queueFrame(frame.serverMs, frame.ground, area, second);
     }
     m_server->submit();
     // Woken again a little before the last second queued, or at once if the wall clock is set.
-    m_planAlarm.start(throughMs - (kPlanAheadSeconds - 1) * 1000 - nowMs + 2);
+    m_planAlarm.start(plan.nextPlanMs - now.toMSecsSinceEpoch());
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "clock_frames.h"
 #include "wall_clock_alarm.h"
 #include "x11_timed_frames.h"
 
@@ -32,6 +33,8 @@ public:
     bool isTicking() const { return m_tick.isActive() || m_planAlarm.isActive(); }
     // Whether the X server shows the seconds (rather than this widget painting each one).
     bool isLeftToServer() const { return m_server != nullptr; }
+    // The system's time zone changed: the new one shows from the next second.
+    void timeZoneChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -45,6 +48,8 @@ private:
     QTime showSecond();
     bool planOnServer();
     void planAgain();
+    void frameConnectionLost();
+    void paintHere();
     void dropQueuedFrames();
     QList<X11TimedFrames::Sprite> secondHands();
     void preparePixmaps(QTime minute);
@@ -64,9 +69,11 @@ private:
     QPixmap m_cap;       // the centre cap on a transparent ground
     std::unique_ptr<X11TimedFrames> m_server;
     bool m_serverTried = false;
-    WallClockAlarm m_planAlarm;  // the next minute's frames, or the wall clock set
-    qint64 m_queuedThroughMs = 0; // the last second queued on the server, 0 when none
-    qint64 m_serverAhead = 0;    // the server's clock less the wall clock, as the queue was timed
+    WallClockAlarm m_planAlarm;   // the next minute's frames, or the wall clock set
+    ClockFrames::Queued m_queued; // what waits on the server
+    // The frames' connection was lost and opened again since the last plan on time: lost once
+    // more, the widget paints the seconds itself.
+    bool m_reopened = false;
 };
 
 // The desktop clock: a frameless window beneath ordinary windows, dragged with the left
