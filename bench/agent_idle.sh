@@ -236,7 +236,7 @@ measure() {
     wait "$floor_pid" 2>/dev/null || true
     floor_pid=
   fi
-  read -r wakes ns ticks waited preempted firing_wakes firing_ns _ <<<"$(head -n 1 <<<"$sampled")"
+  read -r wakes ns ticks waited preempted firing_wakes firing_ns firing_ticks _ <<<"$(head -n 1 <<<"$sampled")"
   [ -z "$x_server" ] || read -r server_wakes server_ns server_ticks server_waited _ <"$server_sampled"
   threads=$(grep '^thread' <<<"$sampled" | awk '{printf "%s%s %d", sep, $2, $3; sep = ", "}')
   # The scheduler's alarms in the period but the launch row's own second.
@@ -266,7 +266,7 @@ measure() {
 # over the whole period when TICKS_PER is "period", else a minute.
 report() {
   awk -v name="$1" -v gw="$2" -v gt="$3" -v per="$4" -v s="$seconds" -v hz="$(getconf CLK_TCK)" \
-      -v w="$wakes" -v ns="$ns" -v t="$ticks" -v fw="$firing_wakes" -v fns="$firing_ns" \
+      -v w="$wakes" -v ns="$ns" -v t="$ticks" -v fw="$firing_wakes" -v fns="$firing_ns" -v ft="$firing_ticks" \
       -v waited="$waited" -v pre="$preempted" -v a="$alarms" -v threads="$threads" 'BEGIN {
     printf "  %s: while waiting %.1f wake-ups a minute, %d of them preemptions (by thread over the whole period, firing included: %s), %d clock ticks (%.4f %% of one core by run time), %d scheduler wake-ups; the launch row'"'"'s firing: %d wake-ups, %.1f ms\n", name, w * 60 / waited, pre, threads, t, ns / 1e7 / waited, a, fw, fns / 1e6
     printf "RESULT\tagent idle, %s: scheduler wake-ups over %d s but the launch row'"'"'s\twake-ups\t<=0\t%d\n", name, s, a
@@ -277,6 +277,7 @@ report() {
       printf "RESULT\tagent idle, %s: CPU clock ticks a minute while waiting\tticks\t<=%s\t%.2f\n", name, gt, t * 60 / waited
     printf "RESULT\tagent idle, %s: CPU by the scheduler'"'"'s run time while waiting\t%%\t-\t%.4f\n", name, ns / 1e7 / waited
     printf "RESULT\tagent idle, %s: wake-ups at the launch row'"'"'s firing\twake-ups\t-\t%d\n", name, fw
+    printf "RESULT\tagent idle, %s: CPU clock ticks at the launch row'"'"'s firing\tticks\t<=1\t%d\n", name, ft
   }'
 }
 
