@@ -202,9 +202,16 @@ static QList<uint32_t> otherClientsOfThisProcess(xcb_connection_t* connection)
         return clients;
     const uint32_t own = xcb_get_setup(connection)->resource_id_base;
     for (auto it = xcb_res_query_client_ids_ids_iterator(answer.get()); it.rem; xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && it.data->length == 4
-            && *xcb_res_client_id_value_value(it.data) == uint32_t(getpid()) && it.data->spec.client != own)
-            clients << it.data->spec.client;
+        // Each answer starts with the client and the kind of id that follows.
+        struct
+        {
+            uint32_t client;
+            uint32_t kind;
+        } id;
+        std::memcpy(&id, it.data, sizeof id);
+        if ((id.kind & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && it.data->length == 4
+            && *xcb_res_client_id_value_value(it.data) == uint32_t(getpid()) && id.client != own)
+            clients << id.client;
     }
     return clients;
 }
