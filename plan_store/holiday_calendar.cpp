@@ -1,5 +1,6 @@
 #include "holiday_calendar.h"
 
+#include "local_text.h"
 #include "settings_file.h"
 #include "settings_keys.h"
 #include "time_texts.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -37,18 +37,6 @@ QDate HolidayCalendar::dateOfLine(const QString& line)
 {
     const QStringList fields = fieldsOf(line);
     return fields.isEmpty() ? QDate() : QDate::fromString(fields[0], QStringLiteral("yyyy-M-d"));
-}
-
-QString HolidayCalendar::decode(const QByteArray& bytes)
-{
-    QStringDecoder utf8(QStringConverter::Utf8);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder gb18030("GB18030");
-    if (!gb18030.isValid())
-        return text;
-    return gb18030(bytes);
 }
 
 HolidayCalendar HolidayCalendar::parse(const QString& text)
@@ -83,7 +71,7 @@ HolidayCalendar HolidayCalendar::readFile(const QString& path)
         calendar.m_tooLarge = true;
         return calendar;
     }
-    return parse(decode(bytes));
+    return parse(LocalText::decode(bytes));
 }
 
 HolidayCalendar HolidayCalendar::load(const QString& programFolder, const QString& dataFolder)

@@ -40,8 +40,6 @@ class HolidayCalendar
 
     // The date a line of the file gives, if any; invalid for comments and blank lines.
     static QDate dateOfLine(const QString& line);
-    // UTF-8, or GB18030 as Chinese editors on Windows save by default.
-    static QString decode(const QByteArray& bytes);
     // Lines that are not a date with a mark are skipped and counted. Fields are separated by
     // any blanks, the full-width space of a Chinese input method too.
     static HolidayCalendar parse(const QString& text);

@@ -1,5 +1,7 @@
 #include "holiday_import.h"
 
+#include "local_text.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -314,7 +316,7 @@ Outcome importInto(const QString& icsPath, const QString& userCalendarPath)
                                .arg(userName)
                                .arg(HolidayCalendar::kMaxFileBytes / 1024)};
         }
-        const QStringList kept = keptLines(HolidayCalendar::decode(oldBytes), result.days);
+        const QStringList kept = keptLines(LocalText::decode(oldBytes), result.days);
         if (!kept.isEmpty())
             lines << QString() << kept;
     }

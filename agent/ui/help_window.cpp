@@ -1,12 +1,13 @@
 #include "help_window.h"
 
+#include "local_text.h"
+
 #include <QFile>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QStringDecoder>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -46,12 +47,7 @@ std::optional<QString> HelpWindow::readText(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QStringDecoder("GB18030").decode(bytes);
-    return text;
+    return LocalText::decode(file.readAll());
 }
 
 void HelpWindow::showText(const QString& text)
