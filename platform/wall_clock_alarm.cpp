@@ -16,7 +16,7 @@ namespace {
 const bool kReportWakeUps = qEnvironmentVariableIsSet("YUESHI_COUNT_WAKEUPS");
 } // namespace
 
-WallClockAlarm::WallClockAlarm(QObject* parent) : QObject(parent)
+WallClockAlarm::WallClockAlarm(QObject* parent) : Alarm(parent)
 {
     m_fd = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     if (m_fd < 0)

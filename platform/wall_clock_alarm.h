@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QObject>
+#include "alarm.h"
 
 class QSocketNotifier;
 
@@ -9,7 +9,7 @@ class QSocketNotifier;
 // with TFD_TIMER_CANCEL_ON_SET), so a sleeper never misses a clock change. With the environment
 // variable YUESHI_COUNT_WAKEUPS set, each firing writes "wake-up NAME SECONDS" to standard error,
 // NAME being the object name ("unnamed" when it has none) and SECONDS the Unix time.
-class WallClockAlarm : public QObject
+class WallClockAlarm : public Alarm
 {
     Q_OBJECT
 public:
@@ -18,13 +18,9 @@ public:
 
     // Fires that many milliseconds from now on the wall clock; replaces any earlier moment.
     // Relative, so that callers keep to their own (injectable) clock.
-    void start(qint64 delayMs);
-    void stop();
-    bool isActive() const { return m_active; }
-
-signals:
-    // The moment came, or the wall clock was set.
-    void timeout();
+    void start(qint64 delayMs) override;
+    void stop() override;
+    bool isActive() const override { return m_active; }
 
 private:
     void onReadable();

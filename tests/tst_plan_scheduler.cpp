@@ -751,7 +751,8 @@ private slots:
         QVERIFY(mine.open(QIODevice::WriteOnly));
         mine.write("2026-10-12 休 公司年假\n2026-10-15 休 公司年假\n");
         mine.close();
-        QVERIFY(reloaded.wait());
+        holidays.reload();
+        QCOMPARE(reloaded.size(), 1);
         QCOMPARE(fireCountOn(QDate(2026, 10, 12)), 1);
 
         m_settings->writeText(SettingKeys::kFollowHolidays, QStringLiteral("0"));

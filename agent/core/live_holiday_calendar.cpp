@@ -1,7 +1,5 @@
 #include "live_holiday_calendar.h"
 
-#include "watched_file.h"
-
 #include <QDir>
 
 LiveHolidayCalendar::LiveHolidayCalendar(const QString& programFolder, const QString& dataFolder,
@@ -9,11 +7,12 @@ LiveHolidayCalendar::LiveHolidayCalendar(const QString& programFolder, const QSt
     : QObject(parent), m_programFolder(programFolder), m_dataFolder(dataFolder)
 {
     reload();
-    for (const QString& path : {QDir(programFolder).filePath(HolidayCalendar::kShippedFileName),
-                                QDir(dataFolder).filePath(HolidayCalendar::kUserFileName)}) {
-        auto* file = new WatchedFile(path, this);
-        connect(file, &WatchedFile::changed, this, &LiveHolidayCalendar::reload);
-    }
+}
+
+QStringList LiveHolidayCalendar::filePaths() const
+{
+    return {QDir(m_programFolder).filePath(HolidayCalendar::kShippedFileName),
+            QDir(m_dataFolder).filePath(HolidayCalendar::kUserFileName)};
 }
 
 void LiveHolidayCalendar::reload()

@@ -4,10 +4,8 @@
 
 #include <QObject>
 
-class WatchedFile;
-
-// The shipped holiday table with the user's over it, read at start and again whenever either
-// file changes, so the scheduler asks memory, not the disk, at each match.
+// The shipped holiday table with the user's over it, read at start and again whenever the owner
+// says either file changed, so the scheduler asks memory, not the disk, at each match.
 class LiveHolidayCalendar : public QObject
 {
     Q_OBJECT
@@ -17,13 +15,14 @@ class LiveHolidayCalendar : public QObject
 
     // Stays the same object when the files are read again.
     const HolidayCalendar& calendar() const { return m_calendar; }
+    // The two files it reads, to be watched.
+    QStringList filePaths() const;
+    void reload();
 
   signals:
     void reloaded();
 
   private:
-    void reload();
-
     QString m_programFolder;
     QString m_dataFolder;
     HolidayCalendar m_calendar;

@@ -2,54 +2,40 @@
 
 #include "clock.h"
 #include "holiday_calendar.h"
-#include "plan_actions.h"
-#include "plan_matching.h"
 #include "plan_table.h"
 #include "settings_file.h"
-#include "settings_keys.h"
-#include "shutdown_countdown.h"
 #include "time_texts.h"
+#include "wall_clock_alarm.h"
+#include "wall_seconds.h"
 
 #include <QMetaObject>
 
 #include <algorithm>
-#include <utility>
 
 namespace {
-
-const QString kReminderCaption = QStringLiteral("悦时电脑闹钟提醒：");
-const QString kCountdownCaption = QStringLiteral("悦时电脑闹钟倒计时提醒：");
-
-// The local date and time read as if it were UTC: one number for each date and time text,
-// whatever the zone's offset does meanwhile.
-qint64 wallSecond(const QDateTime& moment)
-{
-    return QDateTime(moment.date(), moment.time(), Qt::UTC).toSecsSinceEpoch();
-}
-
-QDateTime wallMoment(qint64 second)
-{
-    return QDateTime::fromSecsSinceEpoch(second, Qt::UTC);
-}
-
 std::size_t indexOf(PlanKind kind)
 {
     return static_cast<std::size_t>(kind);
 }
-
 } // namespace
 
 PlanScheduler::PlanScheduler(PlanTable& table, const SettingsFile& settings, const Clock& clock,
-                             PlanActions& actions, QObject* parent)
-    : QObject(parent), m_table(table), m_settings(settings), m_clock(clock), m_actions(actions)
+                             PlanActions& actions, std::unique_ptr<Alarm> alarm, QObject* parent)
+    : QObject(parent), m_table(table), m_settings(settings), m_clock(clock),
+      m_alarm(alarm ? std::move(alarm) : std::make_unique<WallClockAlarm>()),
+      m_queue(table, clock, actions, [this] { return workdayTest(); })
 {
-    m_alarm.setObjectName(QStringLiteral("planTimer"));
-    connect(&m_alarm, &WallClockAlarm::timeout, this, &PlanScheduler::tick);
+    m_alarm->setObjectName(QStringLiteral("planTimer"));
+    connect(m_alarm.get(), &Alarm::timeout, this, &PlanScheduler::tick);
+    m_queue.setAfterRemoval([this](PlanKind kind) { oneOffRemoved(kind); });
+    connect(&m_queue, &DueQueue::carryingOut, this, &PlanScheduler::carryingOut);
+    connect(&m_queue, &DueQueue::planRefused, this, &PlanScheduler::planRefused);
+    connect(&m_queue, &DueQueue::failed, this, &PlanScheduler::noteFailure);
 }
 
 qint64 PlanScheduler::nowSecond() const
 {
-    return wallSecond(m_clock.now());
+    return WallSeconds::of(m_clock.now());
 }
 
 bool PlanScheduler::isArmed(PlanKind kind) const
@@ -59,11 +45,7 @@ bool PlanScheduler::isArmed(PlanKind kind) const
 
 bool PlanScheduler::anyArmed() const
 {
-    for (const auto& armed : m_armedAfter) {
-        if (armed)
-            return true;
-    }
-    return false;
+    return std::ranges::any_of(m_armedAfter, [](const auto& armed) { return armed.has_value(); });
 }
 
 void PlanScheduler::arm(PlanKind kind)
@@ -71,7 +53,7 @@ void PlanScheduler::arm(PlanKind kind)
     if (m_stopped)
         return;
     // A new row may fall due before the moment the scheduler meant to wake up.
-    refreshTimesInUse();
+    refreshWakeSeconds();
     armKind(kind);
     scheduleNextTick();
 }
@@ -84,7 +66,7 @@ void PlanScheduler::armKind(PlanKind kind)
     const qint64 now = nowSecond();
     const qint64 startAfter = std::min(m_resumeAfter.value_or(now), now);
     if (wasIdle && !m_secondInScan)
-        m_lastExamined = startAfter;
+        m_examined.startAfter(startAfter);
     // Like a timer started now: its first scan is of the next second.
     m_armedAfter[indexOf(kind)] = m_secondInScan.value_or(startAfter);
 }
@@ -103,21 +85,20 @@ void PlanScheduler::armPlanTimers()
     for (PlanKind kind : kAllPlanKinds)
         kinds.insert(planKindText(kind));
     const QSet<QString> present = m_table.kindsWithRows(kinds);
-    refreshTimesInUse();
+    refreshWakeSeconds();
     armKinds(present);
     scheduleNextTick();
 }
 
 void PlanScheduler::armPlanTimersFrom(const QDateTime& examinedThrough)
 {
-    m_resumeAfter = wallSecond(examinedThrough);
-    // An earlier run examined up to there, even when this start's clock is behind it.
-    m_highWater = std::max(m_highWater, *m_resumeAfter);
+    m_resumeAfter = WallSeconds::of(examinedThrough);
+    m_examined.examinedBefore(*m_resumeAfter);
     armPlanTimers();
     m_resumeAfter.reset();
     // The seconds since then are examined as soon as the event loop runs: those the catch-up
     // reaches fire late, the older ones are reported missed.
-    if (anyArmed() && m_lastExamined < nowSecond()) {
+    if (anyArmed() && m_examined.last() < nowSecond()) {
         m_catchUpQueued = true;
         QMetaObject::invokeMethod(this, &PlanScheduler::tick, Qt::QueuedConnection);
     }
@@ -125,23 +106,13 @@ void PlanScheduler::armPlanTimersFrom(const QDateTime& examinedThrough)
 
 QDateTime PlanScheduler::examinedThrough() const
 {
-    const auto local = [](qint64 second) {
-        const QDateTime wall = wallMoment(second);
-        return QDateTime(wall.date(), wall.time());
-    };
     // Never behind a moment told before: not when the clock was set back, nor when this start's
     // clock is behind the moment an earlier run examined up to.
     if (!anyArmed() || !m_nextWake.isValid())
-        return std::max(m_clock.now(), local(std::max(m_lastExamined, m_highWater)));
+        return std::max(m_clock.now(), WallSeconds::local(m_examined.toldThroughLast()));
     if (m_catchUpQueued)
-        return local(std::max(m_lastExamined, m_highWater));
-    return local(std::max(examinedOrQuietThrough(nowSecond()), m_highWater));
-}
-
-qint64 PlanScheduler::examinedOrQuietThrough(qint64 now) const
-{
-    // The seconds the last plan sleeps through hold no row; those after `now` are yet to come.
-    return std::max(m_lastExamined, std::min(m_quietThrough, now));
+        return WallSeconds::local(m_examined.toldThroughLast());
+    return WallSeconds::local(m_examined.toldThrough(nowSecond()));
 }
 
 void PlanScheduler::armKinds(const QSet<QString>& present)
@@ -156,65 +127,23 @@ void PlanScheduler::replan()
 {
     if (m_stopped)
         return;
-    refreshTimesInUse();
+    refreshWakeSeconds();
     scheduleNextTick();
 }
 
-void PlanScheduler::refreshTimesInUse()
+void PlanScheduler::refreshWakeSeconds()
 {
-    // Only the rows that can fall due today are worth waking for; yesterday's too, since the
-    // catch-up may reach back over midnight. The seconds are found again whenever the date
-    // changes (the scheduler wakes at midnight for that), so a clock set back finds them too.
-    const QDate today = m_clock.now().date();
-    const QDate yesterday = today.addDays(-1);
-    DaySeconds inUseToday;
-    DaySeconds inUseYesterday;
     // The rows read ahead may have changed as well.
     m_lookAheadStale = true;
-    try {
-        const WorkdayTest workday = workdayTest();
-        const bool workToday = workday(today);
-        const bool workYesterday = workday(yesterday);
-        const auto knownWorkday = [&](QDate day) { return day == today ? workToday : workYesterday; };
-        m_table.forEachTimingOn({today, yesterday}, workToday || workYesterday, [&](const PlanRecord& row) {
-            const std::optional<QTime> time = TimeTexts::parseTime(row.time);
-            if (!time)
-                return;
-            const std::size_t second = static_cast<std::size_t>(time->msecsSinceStartOfDay() / 1000);
-            if (canFallDueOn(row, today, knownWorkday))
-                inUseToday.set(second);
-            if (canFallDueOn(row, yesterday, knownWorkday))
-                inUseYesterday.set(second);
-        });
-        m_timesInUseDay = today;
-    } catch (const std::exception&) {
-        // The table or config.ini unreadable for now: every second is worth a scan, and the
-        // scans report the failure and try again.
-        m_timesInUseDay = {};
-    }
-    m_timesInUse = inUseToday;
-    m_timesInUseYesterday = inUseYesterday;
-}
-
-bool PlanScheduler::timeInUse(qint64 second) const
-{
-    const qint64 dayNumber = second >= 0 ? second / kSecondsPerDay : (second + 1) / kSecondsPerDay - 1;
-    const std::size_t ofDay = static_cast<std::size_t>(second - dayNumber * kSecondsPerDay);
-    const QDate day = QDate(1970, 1, 1).addDays(dayNumber);
-    if (!m_timesInUseDay.isValid())
-        return true;
-    if (day == m_timesInUseDay)
-        return m_timesInUse.test(ofDay);
-    if (day == m_timesInUseDay.addDays(-1))
-        return m_timesInUseYesterday.test(ofDay);
-    // Another date: until the seconds are found for it, every second is examined.
-    return true;
+    // Found again whenever the date changes (the scheduler wakes at midnight for that), so a
+    // clock set back finds them too.
+    m_wakeSeconds.refresh(m_table, m_clock.now().date(), workdayTest());
 }
 
 void PlanScheduler::scheduleNextTick(LookAhead lookAhead)
 {
     if (!anyArmed()) {
-        m_alarm.stop();
+        m_alarm->stop();
         m_nextWake = {};
         return;
     }
@@ -223,15 +152,10 @@ void PlanScheduler::scheduleNextTick(LookAhead lookAhead)
     qint64 next = now + 1;
     if (m_lastFailure.isEmpty()) {
         // Woken at midnight at the latest: the new date has seconds of its own.
-        const qint64 nextMidnight = (now / kSecondsPerDay + 1) * kSecondsPerDay;
-        const qint64 latest = std::min(now + kMaxSleepSeconds, nextMidnight);
-        while (next < latest && !timeInUse(next))
-            ++next;
+        const qint64 nextMidnight = (now / WallSeconds::kPerDay + 1) * WallSeconds::kPerDay;
+        next = m_wakeSeconds.nextInUse(next, std::min(now + kMaxSleepSeconds, nextMidnight));
     }
-    // The seconds slept through count as examined, but only joined to those examined: a plan made
-    // while a wake-up is overdue (a suspend, the clock set forward) leaves the gap unexamined.
-    if (std::max(m_lastExamined, m_quietThrough) >= now)
-        m_quietThrough = next - 1;
+    m_examined.sleepUntil(now, next);
     qint64 wake = next;
     if (lookAhead == LookAhead::Yes && m_lastFailure.isEmpty()) {
         if (m_lookedAhead != next || m_lookAheadStale) {
@@ -251,20 +175,19 @@ void PlanScheduler::scheduleNextTick(LookAhead lookAhead)
             }
         }
     }
-    const QDateTime wall = wallMoment(wake);
     // The local moment of that date and time; in an hour skipped by daylight saving, Qt moves
     // it past the gap, and the catch-up examines what was skipped.
-    m_nextWake = QDateTime(wall.date(), wall.time()).addMSecs(kAfterBoundaryMs);
-    m_alarm.start(m_clock.now().msecsTo(m_nextWake));
+    m_nextWake = WallSeconds::local(wake).addMSecs(kAfterBoundaryMs);
+    m_alarm->start(m_clock.now().msecsTo(m_nextWake));
 }
 
 void PlanScheduler::stop()
 {
     m_stopped = true;
-    m_due.clear();
+    m_queue.stop();
     for (auto& armed : m_armedAfter)
         armed.reset();
-    m_alarm.stop();
+    m_alarm->stop();
     m_nextWake = {};
 }
 
@@ -274,11 +197,17 @@ void PlanScheduler::tick()
         return;
     m_catchUpQueued = false;
     const qint64 now = nowSecond();
-    // A wake-up on time, or early: what the plan slept through was examined.
-    m_lastExamined = examinedOrQuietThrough(now);
+    const ExaminedSeconds::Wake wake = m_examined.wakeAt(now, kMaxCatchUpSeconds, anyArmed());
+    if (wake.setBack) {
+        // What fired there before is remembered by the queue.
+        for (auto& armedAfter : m_armedAfter) {
+            if (armedAfter && *armedAfter > m_examined.last())
+                armedAfter = m_examined.last();
+        }
+    }
     // Which one-off rows can still fall due depends on the date.
-    if (wallMoment(now).date() != m_timesInUseDay)
-        refreshTimesInUse();
+    if (WallSeconds::dateOf(now) != m_wakeSeconds.day())
+        refreshWakeSeconds();
     // Armed before anything else: an action or a report below may open a dialog, and its event
     // loop must keep every scan going. Looking ahead waits for the end: the rows read ahead
     // for this second are still to be scanned.
@@ -288,46 +217,26 @@ void PlanScheduler::tick()
     // A tick that runs inside an action's dialog bumps the generation; the interrupted tick
     // then stops, since the inner one has already examined every second up to its own now.
     const quint64 generation = ++m_tickGeneration;
-    if (now < m_lastExamined) {
-        // Set back: start again from the new time. What fired there before is remembered, and
-        // nothing up to the latest second examined is ever reported missed.
-        m_highWater = std::max(m_highWater, m_lastExamined);
-        m_lastExamined = now - 1;
-        m_quietThrough = m_lastExamined;
-        for (auto& armedAfter : m_armedAfter) {
-            if (armedAfter && *armedAfter > m_lastExamined)
-                armedAfter = m_lastExamined;
-        }
+    if (wake.missed) {
+        emit secondsMissed(WallSeconds::local(wake.missed->after), WallSeconds::local(wake.missed->through));
+        if (generation != m_tickGeneration)
+            return;
     }
-    const qint64 catchUpAfter = now - kMaxCatchUpSeconds;
-    if (m_lastExamined < catchUpAfter && anyArmed()) {
-        const qint64 missedAfter = std::max(m_lastExamined, m_highWater);
-        m_lastExamined = catchUpAfter;
-        if (missedAfter < catchUpAfter) {
-            const QDateTime after = wallMoment(missedAfter);
-            const QDateTime through = wallMoment(catchUpAfter);
-            emit secondsMissed(QDateTime(after.date(), after.time()), QDateTime(through.date(), through.time()));
-        }
-    }
-    m_lastExamined = std::max(m_lastExamined, catchUpAfter);
-    if (generation != m_tickGeneration)
-        return;
-    m_firedInTick = false;
 
     std::optional<QString> failure;
-    while (generation == m_tickGeneration && m_lastExamined < now && anyArmed()) {
-        const qint64 second = ++m_lastExamined;
+    while (generation == m_tickGeneration && m_examined.last() < now && anyArmed()) {
+        const qint64 second = m_examined.advance();
         const std::optional<qint64> outerSecond = m_secondInScan;
         m_secondInScan = second;
         try {
             examineSecond(second);
-            fireDueRows();
+            m_queue.fireAll();
             m_secondInScan = outerSecond;
         } catch (const std::exception& error) {
             m_secondInScan = outerSecond;
             // A locked table is normal with two writers: the next tick tries this second again,
             // and the rows that fired in it before the failure are not fired twice.
-            m_lastExamined = std::min(m_lastExamined, second - 1);
+            m_examined.retry(second);
             failure = QString::fromStdString(error.what());
             break;
         }
@@ -340,7 +249,7 @@ void PlanScheduler::tick()
         m_lastFailure = *failure;
     if (generation == m_tickGeneration)
         scheduleNextTick();
-    if (std::exchange(m_firedInTick, false))
+    if (m_queue.takeFired())
         emit plansFired();
     if (newFailure)
         emit scanFailed(*failure);
@@ -357,7 +266,7 @@ WorkdayTest PlanScheduler::workdayTest() const
 
 bool PlanScheduler::soundsAt(qint64 second)
 {
-    const QDateTime moment = wallMoment(second);
+    const QDateTime moment = WallSeconds::fields(second);
     const WorkdayTest workday = workdayTest();
     try {
         // Kept for the scan of that second: one read of the table per wake-up, not two.
@@ -374,21 +283,11 @@ bool PlanScheduler::soundsAt(qint64 second)
     return false;
 }
 
-bool PlanScheduler::markFired(qint64 second, qint64 rowId)
-{
-    m_fired.erase(m_fired.begin(), m_fired.lower_bound(second - kFiredMemorySeconds));
-    std::vector<qint64>& rows = m_fired[second];
-    if (std::ranges::find(rows, rowId) != rows.end())
-        return false;
-    rows.push_back(rowId);
-    return true;
-}
-
 void PlanScheduler::examineSecond(qint64 second)
 {
-    if (!timeInUse(second))
+    if (!m_wakeSeconds.inUse(second))
         return;
-    const QDateTime moment = wallMoment(second);
+    const QDateTime moment = WallSeconds::fields(second);
     // The rows read while looking ahead to this second, unless the table changed since.
     const bool readAhead = m_rowsAhead && m_lookedAhead == second && !m_lookAheadStale;
     const QList<PlanRecord> candidates = readAhead ? *std::exchange(m_rowsAhead, std::nullopt)
@@ -403,40 +302,10 @@ void PlanScheduler::examineSecond(qint64 second)
         if (!armedAfter || second <= *armedAfter)
             continue;
         for (const PlanRecord& row : candidates) {
-            if (row.kind == kindText && isDue(row, moment, workday) && markFired(second, row.id))
-                m_due.push_back({second, kind, row.id});
+            if (row.kind == kindText && isDue(row, moment, workday))
+                m_queue.add({second, kind, row.id});
         }
     }
-}
-
-void PlanScheduler::fireDueRows()
-{
-    while (!m_due.empty() && !m_stopped) {
-        const DueRow due = m_due.front();
-        m_due.pop_front();
-        if (!m_due.empty())
-            fireDueRowsLater();
-        fireDue(due);
-    }
-}
-
-void PlanScheduler::fireDueRowsLater()
-{
-    // Runs only when an action's dialog spins an event loop before the rows after it fired.
-    if (m_fireLaterPosted)
-        return;
-    m_fireLaterPosted = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_fireLaterPosted = false;
-            try {
-                fireDueRows();
-            } catch (const std::exception& error) {
-                noteFailure(QString::fromStdString(error.what()));
-            }
-        },
-        Qt::QueuedConnection);
 }
 
 void PlanScheduler::noteFailure(const QString& failure)
@@ -449,71 +318,19 @@ void PlanScheduler::noteFailure(const QString& failure)
         emit scanFailed(failure);
 }
 
-void PlanScheduler::fireDue(const DueRow& due)
+void PlanScheduler::oneOffRemoved(PlanKind kind)
 {
-    // Read again: a dialog opened by an earlier action may have let the user edit or delete it.
-    std::optional<PlanRecord> row;
-    try {
-        row = m_table.find(due.rowId);
-        if (!row || row->kind != planKindText(due.kind) || !isDue(*row, wallMoment(due.second), workdayTest()))
-            return;
-    } catch (const std::exception&) {
-        // The table or config.ini could not be read: not carried out yet, so it is the first to
-        // be tried again.
-        m_due.push_front(due);
-        throw;
+    // The seconds to wake for are not read again: a deletion only frees one, which costs at
+    // most one idle wake-up, while reading them holds up the rest of this second. For the same
+    // reason only the kinds whose answer can matter are asked for: the one that lost a row, and
+    // those not armed, which armPlanTimers() would start; a kind armed stays armed.
+    QSet<QString> asked{planKindText(kind)};
+    for (PlanKind other : kAllPlanKinds) {
+        if (!isArmed(other))
+            asked.insert(planKindText(other));
     }
-    fire(due, *row);
-}
-
-void PlanScheduler::fire(const DueRow& due, const PlanRecord& row)
-{
-    m_firedInTick = true;
-    const bool oneOff = isOneOff(row);
-    const PlanKind kind = due.kind;
-    // Caught up after its second: the window says when it was due.
-    const std::optional<QTime> lateFrom =
-        nowSecond() > due.second ? std::optional(wallMoment(due.second).time()) : std::nullopt;
-    switch (kind) {
-    case PlanKind::Reminder:
-        m_actions.showReminder(row.path, row.content, kReminderCaption, lateFrom);
-        break;
-    case PlanKind::Countdown:
-        m_actions.showReminder(row.path, row.content, kCountdownCaption, lateFrom);
-        break;
-    case PlanKind::Launch:
-        m_actions.openFile(row.path);
-        break;
-    case PlanKind::Shutdown: {
-        // A delay that is no number is found before anything else: the row stays.
-        const std::optional<int> delay = parseShutdownDelay(row.content);
-        if (!delay) {
-            emit planRefused(invalidShutdownDelayText(row.content));
-            return;
-        }
-        // A one-off shutdown row is gone before the user is asked.
-        if (oneOff)
-            m_table.remove(row.id);
-        m_actions.startShutdown(*delay, row.content, row.period);
-        return;
-    }
-    }
-    if (oneOff) {
-        m_table.remove(row.id);
-        // The kind's timer stops and ArmPlanTimers starts it again: it goes on exactly when
-        // rows of its kind remain, and the rest of this second's rows are still examined. The
-        // seconds in use are not read again: a deletion only frees one, which costs at most
-        // one idle wake-up, while reading them holds up the rest of this second. For the same
-        // reason only the kinds whose answer can matter are asked for: the one that lost a row,
-        // and those not armed, which ArmPlanTimers would start; a kind armed stays armed.
-        QSet<QString> asked{planKindText(kind)};
-        for (PlanKind other : kAllPlanKinds) {
-            if (!isArmed(other))
-                asked.insert(planKindText(other));
-        }
-        const QSet<QString> present = m_table.kindsWithRows(asked);
-        if (!present.contains(planKindText(kind)))
-            disarm(kind);
-        armKinds(present);
-    }
+    const QSet<QString> present = m_table.kindsWithRows(asked);
+    if (!present.contains(planKindText(kind)))
+        disarm(kind);
+    armKinds(present);
 }

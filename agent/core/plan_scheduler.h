@@ -4,17 +4,17 @@
 #include "plan_record.h"
 #include "plan_timing.h"
 
-#include <QObject>
-#include "wall_clock_alarm.h"
+#include "alarm.h"
+#include "due_queue.h"
+#include "examined_seconds.h"
+#include "wake_seconds.h"
 
 #include <QDateTime>
+#include <QObject>
 
 #include <array>
-#include <bitset>
-#include <deque>
-#include <map>
+#include <memory>
 #include <optional>
-#include <vector>
 
 class Clock;
 class HolidayCalendar;
@@ -24,13 +24,12 @@ class SettingsFile;
 
 // Fires the plans of the table to the second. Each plan kind has a scan that is either armed
 // (its timer runs) or not; one wall-clock alarm drives every armed scan, woken just after the
-// boundary of the next second that holds a row (and kSoundLeadSeconds before it when a row due
-// there has a sound), so nothing runs while nothing can be due. A
-// tick examines every local second since the last one examined, so a late tick catches up.
+// boundary of the next second that holds a row (WakeSeconds; and kSoundLeadSeconds before it
+// when a row due there has a sound), so nothing runs while nothing can be due. A tick examines
+// every local second since the last one examined (ExaminedSeconds), so a late tick catches up.
 // Seconds are counted on the local wall clock: a row fires at most once for one local date and
 // time, even when the clock is set back or daylight saving repeats an hour. The rows due in a
-// second are queued and fired one by one, each read again first; a dialog opened by one row's
-// action holds back no other row.
+// second are queued and carried out by the DueQueue.
 class PlanScheduler : public QObject
 {
     Q_OBJECT
@@ -41,11 +40,12 @@ public:
     // The longest sleep: at least once an hour the next wake-up is planned afresh.
     static constexpr qint64 kMaxSleepSeconds = 3600;
     // How long a firing is remembered against a clock set back.
-    static constexpr qint64 kFiredMemorySeconds = 48 * 3600;
+    static constexpr qint64 kFiredMemorySeconds = DueQueue::kFiredMemorySeconds;
     static constexpr qint64 kSoundLeadSeconds = PlanTiming::kSoundLeadSeconds;
 
+    // Without an alarm, the program's WallClockAlarm.
     PlanScheduler(PlanTable& table, const SettingsFile& settings, const Clock& clock,
-                  PlanActions& actions, QObject* parent = nullptr);
+                  PlanActions& actions, std::unique_ptr<Alarm> alarm = nullptr, QObject* parent = nullptr);
 
     // The dates that decide work days before the weekday keys; held by the caller, which may
     // refill it at any time. None: the weekday keys alone.
@@ -90,48 +90,36 @@ signals:
     void secondsMissed(const QDateTime& after, const QDateTime& through);
     // A tick carried out at least one row.
     void plansFired();
+    // A row is carried out now; it was due at that local moment.
+    void carryingOut(const PlanRecord& row, const QDateTime& due);
 
 private:
     void armKind(PlanKind kind);
     void armKinds(const QSet<QString>& present);
     void disarm(PlanKind kind);
-    // The seconds of the day that the time of some row that can fall due today names (and
-    // yesterday, for the catch-up): the only ones worth waking for.
-    void refreshTimesInUse();
-    bool timeInUse(qint64 second) const;
-    // Queues the rows due in that second; fireDueRows() carries them out.
+    void refreshWakeSeconds();
+    // Queues the rows due in that second; the queue carries them out.
     void examineSecond(qint64 second);
-    // An action may open a dialog: the rows queued after it are then carried out from that
-    // dialog's event loop, so no kind waits for another kind's dialog.
-    void fireDueRows();
-    void fireDueRowsLater();
-    struct DueRow
-    {
-        qint64 second;
-        PlanKind kind;
-        qint64 rowId;
-    };
-    void fireDue(const DueRow& due);
-    void fire(const DueRow& due, const PlanRecord& row);
     void noteFailure(const QString& failure);
-    // False when the row already fired for that local second.
-    bool markFired(qint64 second, qint64 rowId);
+    // A one-off row of that kind fired and was deleted: its kind's scan goes on exactly when
+    // rows of it remain.
+    void oneOffRemoved(PlanKind kind);
     enum class LookAhead { No, Yes };
     void scheduleNextTick(LookAhead lookAhead = LookAhead::Yes);
     // Whether a row with a sound is due in that second; keeps the rows read for its scan.
     bool soundsAt(qint64 second);
     bool anyArmed() const;
     qint64 nowSecond() const;
-    qint64 examinedOrQuietThrough(qint64 now) const;
 
     PlanTable& m_table;
     const SettingsFile& m_settings;
     const Clock& m_clock;
-    PlanActions& m_actions;
     const HolidayCalendar* m_holidays = nullptr;
 
-    static constexpr int kSecondsPerDay = 86400;
-    WallClockAlarm m_alarm;
+    std::unique_ptr<Alarm> m_alarm;
+    WakeSeconds m_wakeSeconds;
+    ExaminedSeconds m_examined;
+    DueQueue m_queue;
     QDateTime m_nextWake;
     // The next second holding rows, whether one of them sounds, and whether that was said.
     enum class SoundAhead { None, Pending, Said };
@@ -139,28 +127,11 @@ private:
     SoundAhead m_soundAhead = SoundAhead::None;
     bool m_lookAheadStale = false;
     std::optional<QList<PlanRecord>> m_rowsAhead;
-    using DaySeconds = std::bitset<kSecondsPerDay>;
-    DaySeconds m_timesInUse;
-    DaySeconds m_timesInUseYesterday;
-    // The date the seconds in use were found on; invalid when the table could not be read.
-    QDate m_timesInUseDay;
-    qint64 m_lastExamined = 0;
-    // The wall second through which the current plan sleeps over seconds that hold no row,
-    // joined to those examined.
-    qint64 m_quietThrough = 0;
-    // The latest second ever examined, here or by an earlier run: whatever the clock does
-    // afterwards, nothing up to it is reported missed.
-    qint64 m_highWater = 0;
     std::optional<qint64> m_secondInScan;
     quint64 m_tickGeneration = 0;
     QString m_lastFailure;
     // Per kind: the second after which its scan examines (empty while not armed).
     std::array<std::optional<qint64>, std::size(kAllPlanKinds)> m_armedAfter;
-    // Local second → rows fired in it.
-    std::map<qint64, std::vector<qint64>> m_fired;
-    std::deque<DueRow> m_due;
-    bool m_fireLaterPosted = false;
-    bool m_firedInTick = false;
     // While arming from an earlier run's moment: the second the scans go on after.
     std::optional<qint64> m_resumeAfter;
     bool m_catchUpQueued = false;

@@ -1,13 +1,13 @@
 #include "agent_window.h"
 
 #include "about_window.h"
+#include "agent_core.h"
 #include "clock.h"
 #include "data_location.h"
 #include "desktop_clock.h"
 #include "desktop_lacks.h"
 #include "file_opener.h"
 #include "help_window.h"
-#include "live_holiday_calendar.h"
 #include "missed_plan_watch.h"
 #include "missed_plans_window.h"
 #include "plan_scheduler.h"
@@ -16,7 +16,6 @@
 #include "plan_table.h"
 #include "settings_keys.h"
 #include "sleep_watch.h"
-#include "snoozed_reminder.h"
 #include "system_time.h"
 #include "time_sync_window.h"
 #include "watched_file.h"
@@ -84,44 +83,53 @@ bool AgentWindow::start(PlanActions& actions)
     }
     m_updateCheck.start();
 
-    m_notices = new NoticeListener(this);
-    connect(m_notices, &NoticeListener::noticeReceived, this, &AgentWindow::handleNotice);
-
+    m_core = new AgentCore(m_programFolder, m_dataFolder, m_settings, m_clock, {}, this);
+    connect(m_core, &AgentCore::problem, this, [this](const QString& message) { m_messageBox.showError(message); });
+    connect(m_core, &AgentCore::soundAhead, this, &AgentWindow::soundAhead);
+    connect(m_core, &AgentCore::missed, this, &AgentWindow::showMissedPlans);
+    // The configuration program lists it at once; the agent hears its own notice too, which
+    // only plans again what is planned already.
+    connect(m_core, &AgentCore::tableChangedHere, this, [] { broadcastNotice(Notice::Refresh); });
+    auto* notices = new NoticeListener(this);
+    connect(notices, &NoticeListener::noticeReceived, this, &AgentWindow::handleNotice);
     try {
-        m_table =
-            std::make_unique<PlanTable>(QDir(m_dataFolder).filePath(DataLocation::kTableFileName));
-        m_scheduler = std::make_unique<PlanScheduler>(*m_table, m_settings, m_clock, actions);
-        const auto* holidays = new LiveHolidayCalendar(m_programFolder, m_dataFolder, this);
-        m_scheduler->setHolidayCalendar(&holidays->calendar());
-        // Which 工作日 rows can fall due today follows the calendar.
-        connect(holidays, &LiveHolidayCalendar::reloaded, m_scheduler.get(), &PlanScheduler::replan);
-        const auto report = [this](const QString& message) { m_messageBox.showError(message); };
-        connect(m_scheduler.get(), &PlanScheduler::scanFailed, this, report);
-        connect(m_scheduler.get(), &PlanScheduler::planRefused, this, report);
-        connect(m_scheduler.get(), &PlanScheduler::soundAhead, this, &AgentWindow::soundAhead);
-        m_missedWatch = new MissedPlanWatch(*m_table, *m_scheduler, m_dataFolder, this);
-        connect(m_missedWatch, &MissedPlanWatch::missed, this, &AgentWindow::showMissedPlans);
-        connect(m_missedWatch, &MissedPlanWatch::rowsDeleted, this, [] { broadcastNotice(Notice::Refresh); });
-        connect(m_missedWatch, &MissedPlanWatch::failed, this, report);
-        m_missedWatch->start();
-        auto* sleep = new SleepWatch(this);
-        connect(sleep, &SleepWatch::aboutToSleep, m_missedWatch, &MissedPlanWatch::save);
-        // The wake-up planned before the sleep may lie far behind: examine now.
-        connect(sleep, &SleepWatch::resumed, m_scheduler.get(), &PlanScheduler::tick);
-        m_tableFile = new WatchedFile(m_table->filePath(), this);
-        connect(m_tableFile, &WatchedFile::changed, this, &AgentWindow::tableChangedOutside);
-        // The work days may be changed by hand, or their notice lost.
-        m_settingsFile = new WatchedFile(m_settings.path(), this);
-        connect(m_settingsFile, &WatchedFile::changed, m_scheduler.get(), &PlanScheduler::replan);
-        m_zoneFile = new WatchedFile(kLocalZoneFile, this);
-        connect(m_zoneFile, &WatchedFile::changed, this, &AgentWindow::timeZoneChanged);
+        m_core->start(actions);
     } catch (const PlanTableError&) {
-        m_scheduler.reset();
-        m_table.reset();
+        delete std::exchange(m_core, nullptr);
         m_messageBox.showError(QStringLiteral("无法打开数据库！"));
         return false;
     }
+    watchForCore();
     return true;
+}
+
+void AgentWindow::watchForCore()
+{
+    auto* sleep = new SleepWatch(this);
+    connect(sleep, &SleepWatch::aboutToSleep, m_core, &AgentCore::aboutToSleep);
+    connect(sleep, &SleepWatch::resumed, m_core, &AgentCore::resumed);
+    // Someone changed data.tdb without a notice (a notice lost, sqlite3, a restored backup).
+    auto* tableFile = new WatchedFile(m_core->table()->filePath(), this);
+    connect(tableFile, &WatchedFile::changed, m_core, &AgentCore::tableFileChanged);
+    // The work days may be changed by hand, or their notice lost.
+    auto* settingsFile = new WatchedFile(m_settings.path(), this);
+    connect(settingsFile, &WatchedFile::changed, m_core, &AgentCore::settingsFileChanged);
+    for (const QString& path : m_core->holidayFilePaths()) {
+        auto* holidayFile = new WatchedFile(path, this);
+        connect(holidayFile, &WatchedFile::changed, m_core, &AgentCore::holidayFilesChanged);
+    }
+    auto* zoneFile = new WatchedFile(kLocalZoneFile, this);
+    connect(zoneFile, &WatchedFile::changed, this, &AgentWindow::timeZoneChanged);
+}
+
+PlanScheduler* AgentWindow::scheduler() const
+{
+    return m_core ? m_core->scheduler() : nullptr;
+}
+
+MissedPlanWatch* AgentWindow::missedPlanWatch() const
+{
+    return m_core ? m_core->missedPlanWatch() : nullptr;
 }
 
 void AgentWindow::tellWhatCannotWork(bool iconCanShow, bool hotKeysCanWork)
@@ -230,13 +238,11 @@ void AgentWindow::N8Click()
 
 void AgentWindow::endAgent()
 {
-    if (m_missedWatch)
-        m_missedWatch->save();
     // Listed missed plans count as seen: their one-off rows go, as when the list is closed.
     if (m_missedWindow && m_missedWindow->isVisible())
         m_missedWindow->close();
-    if (m_scheduler)
-        m_scheduler->stop();
+    if (m_core)
+        m_core->end();
     emit quitRequested();
     // Not quit(): that asks every window to close first and gives up when one refuses.
     QCoreApplication::exit(0);
@@ -277,99 +283,25 @@ QStringList AgentWindow::unregisteredHotKeys() const
 
 void AgentWindow::handleNotice(Notice notice)
 {
-    if (!m_scheduler)
+    if (!m_core)
         return;
-    try {
-        react(notice);
-    } catch (const PlanTableError& error) {
-        // The table went missing or broken while running: say so, and keep the plans' timers.
-        m_messageBox.showError(error.message());
-    }
-}
-
-void AgentWindow::react(Notice notice)
-{
-    // Every reaction is safe to repeat: a notice may arrive more than once.
-    switch (notice) {
-    case Notice::Settings:
+    if (notice == Notice::Settings) {
         readSettings();
         registerHotKeys();
-        // The work days may have changed.
-        m_scheduler->replan();
-        return;
-    case Notice::NewReminder:
-        planNewRow(PlanKind::Reminder);
-        return;
-    case Notice::NewLaunch:
-        planNewRow(PlanKind::Launch);
-        return;
-    case Notice::NewShutdown:
-        planNewRow(PlanKind::Shutdown);
-        return;
-    case Notice::NewCountdown:
-        planNewRow(PlanKind::Countdown);
-        return;
-    case Notice::Refresh:
-        m_table->reopen();
-        m_scheduler->armPlanTimers();
-        return;
-    case Notice::HotKeysAnswered:
-        return; // its own
     }
-}
-
-void AgentWindow::planNewRow(PlanKind kind)
-{
-    // The notice names one kind, but the change it comes with may hold rows of others (another
-    // program wrote them in the same transaction, or their notice was lost). Opening the table
-    // again takes that change as seen, so the file's watch would not report it: every kind is
-    // planned again here.
-    const bool changed = m_table->changedElsewhere();
-    m_table->reopen();
-    if (changed)
-        m_scheduler->armPlanTimers();
-    m_scheduler->arm(kind);
+    m_core->handleNotice(notice);
 }
 
 void AgentWindow::remindLater(int minutes, const QString& musicPath, const QString& text)
 {
-    if (!m_scheduler)
-        return;
-    try {
-        // Replaced or changed a moment ago, before the watcher said so: the row goes into the
-        // file that is there now, and what came with it is planned too.
-        if (m_table->changedElsewhere())
-            m_scheduler->armPlanTimers();
-        m_table->append(snoozedReminder(m_clock.now(), minutes, musicPath, text));
-    } catch (const PlanTableError& error) {
-        // The window is closed already: say that this reminder will not come back.
-        m_messageBox.showError(QStringLiteral("无法保存稍后提醒，%1 分钟后不会再次提醒。\n%2")
-                                   .arg(QString::number(minutes), error.message()));
-        return;
-    }
-    m_scheduler->arm(PlanKind::Reminder);
-    // The configuration program lists it at once; the agent hears its own notice too, which
-    // only plans again what is planned already.
-    broadcastNotice(Notice::Refresh);
-}
-
-void AgentWindow::tableChangedOutside()
-{
-    if (!m_scheduler)
-        return;
-    try {
-        // The agent's own deletions change the file too; they need no new plan.
-        if (m_table->changedElsewhere())
-            m_scheduler->armPlanTimers();
-    } catch (const PlanTableError& error) {
-        m_messageBox.showError(error.message());
-    }
+    if (m_core)
+        m_core->remindLater(minutes, musicPath, text);
 }
 
 void AgentWindow::timeZoneChanged()
 {
-    if (m_scheduler)
-        m_scheduler->tick();
+    if (m_core)
+        m_core->timeZoneChanged();
     if (m_announcer)
         m_announcer->replan();
     if (m_desktopClock)
@@ -380,8 +312,7 @@ void AgentWindow::showMissedPlans(const QList<MissedPlan>& plans)
 {
     if (!m_missedWindow) {
         m_missedWindow = std::make_unique<MissedPlansWindow>();
-        connect(m_missedWindow.get(), &MissedPlansWindow::acknowledged, m_missedWatch,
-                &MissedPlanWatch::acknowledge);
+        connect(m_missedWindow.get(), &MissedPlansWindow::acknowledged, m_core, &AgentCore::acknowledgeMissed);
     }
     m_missedWindow->addPlans(plans);
 }

@@ -15,6 +15,7 @@
 #include <memory>
 
 class AboutWindow;
+class AgentCore;
 class Clock;
 class QDialog;
 class TimeSyncWindow;
@@ -23,14 +24,12 @@ class MissedPlanWatch;
 class MissedPlansWindow;
 struct MissedPlan;
 class TimeAnnouncer;
-class NoticeListener;
 class PlanActions;
 class PlanScheduler;
-class PlanTable;
-class WatchedFile;
 
-// The agent's hidden main window: it holds the plan table and the scheduler, reacts to the
-// notices of the configuration program, and owns the tray icon and the two hot keys.
+// The agent's hidden main window: it owns the tray icon, the two hot keys and the agent's
+// windows, and hands the notices, the watched files and the system's sleep to the AgentCore,
+// which holds the plans.
 class AgentWindow : public QWidget
 {
     Q_OBJECT
@@ -58,8 +57,8 @@ public:
 
     AgentMessageBox& messageBox() { return m_messageBox; }
     const SettingsFile& settings() const { return m_settings; }
-    PlanScheduler* scheduler() const { return m_scheduler.get(); }
-    MissedPlanWatch* missedPlanWatch() const { return m_missedWatch; }
+    PlanScheduler* scheduler() const;
+    MissedPlanWatch* missedPlanWatch() const;
     // Open while it lists missed plans.
     MissedPlansWindow* missedPlansWindow() const { return m_missedWindow.get(); }
     QString announceMode() const { return m_announceMode; }
@@ -109,11 +108,8 @@ private:
     void readSettings();
     void applyAnnouncement();
     void registerHotKeys();
-    void react(Notice notice);
-    // A notice of a new row of that kind.
-    void planNewRow(PlanKind kind);
-    // Someone changed data.tdb without a notice (a notice lost, sqlite3, a restored backup).
-    void tableChangedOutside();
+    // Watches the files the plans depend on, the zone and the system's sleep for the core.
+    void watchForCore();
     // The system's time zone changed: every moment planned in local time is planned again.
     void timeZoneChanged();
     void showMissedPlans(const QList<MissedPlan>& plans);
@@ -135,14 +131,8 @@ private:
     QString m_announceMode;
     int m_ringInterval = 0;
     int m_announcePeriod = 1;
-    std::unique_ptr<PlanTable> m_table;
-    std::unique_ptr<PlanScheduler> m_scheduler;
-    MissedPlanWatch* m_missedWatch = nullptr;
+    AgentCore* m_core = nullptr;
     std::unique_ptr<MissedPlansWindow> m_missedWindow;
-    NoticeListener* m_notices = nullptr;
-    WatchedFile* m_tableFile = nullptr;
-    WatchedFile* m_settingsFile = nullptr;
-    WatchedFile* m_zoneFile = nullptr;
     TimeAnnouncer* m_announcer = nullptr;
     TrayMenu m_tray;
     GlobalHotKeys m_hotKeys;

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "alarm.h"
+#include "missed_plans.h"
+#include "notices.h"
+
+#include <QObject>
+
+#include <memory>
+
+class Clock;
+class LiveHolidayCalendar;
+class MissedPlanWatch;
+class PlanActions;
+class PlanScheduler;
+class PlanTable;
+class SettingsFile;
+
+// What the agent decides, without a window: it holds the plan table, the scheduler, the holiday
+// calendar and the record of what was examined, and reacts to the notices of the configuration
+// program, to changed files, to a new time zone and to the system's sleep. The program connects
+// the file watches, the notice listener and the sleep watch to it; a simulation drives it the
+// same way with its own clock and alarms.
+class AgentCore : public QObject
+{
+    Q_OBJECT
+public:
+    // The holiday files are read from both folders; config.ini is the settings file given.
+    AgentCore(const QString& programFolder, const QString& dataFolder, const SettingsFile& settings,
+              const Clock& clock, AlarmMaker makeAlarm = {}, QObject* parent = nullptr);
+    ~AgentCore() override;
+
+    // Opens the plan table and arms the scans from the moment an earlier run left. Throws
+    // PlanTableError when the table cannot be opened.
+    void start(PlanActions& actions);
+    // Saves the moment examined and fires nothing any more.
+    void end();
+
+    void handleNotice(Notice notice);
+    // 稍后提醒: a one-off reminder due that many minutes from now. False, after reporting it,
+    // when it could not be saved.
+    bool remindLater(int minutes, const QString& musicPath, const QString& text);
+
+    // What the file watches, the zone watch and the sleep watch report.
+    void tableFileChanged();
+    void settingsFileChanged();
+    void holidayFilesChanged();
+    void timeZoneChanged();
+    void aboutToSleep();
+    void resumed();
+
+    // The user has seen them.
+    void acknowledgeMissed(const QList<MissedPlan>& plans);
+
+    // Null before start() and after it failed.
+    PlanTable* table() const { return m_table.get(); }
+    PlanScheduler* scheduler() const { return m_scheduler.get(); }
+    MissedPlanWatch* missedPlanWatch() const { return m_missedWatch; }
+    // The holiday files as the agent reads them: the program watches them.
+    QStringList holidayFilePaths() const;
+
+signals:
+    // Something went wrong that the user must hear of.
+    void problem(const QString& message);
+    void missed(const QList<MissedPlan>& plans);
+    // A plan with a sound falls due in a few seconds.
+    void soundAhead();
+    // The table was changed here: the configuration program lists it again.
+    void tableChangedHere();
+
+private:
+    // A notice of a new row of that kind.
+    void planNewRow(PlanKind kind);
+    // The plans were changed from outside: the moment examined so far is kept, so that after a
+    // crash a row written later is not found due in seconds examined before it was there.
+    void keepExamined();
+
+    QString m_programFolder;
+    QString m_dataFolder;
+    const SettingsFile& m_settings;
+    const Clock& m_clock;
+    AlarmMaker m_makeAlarm;
+    std::unique_ptr<PlanTable> m_table;
+    LiveHolidayCalendar* m_holidays = nullptr;
+    std::unique_ptr<PlanScheduler> m_scheduler;
+    MissedPlanWatch* m_missedWatch = nullptr;
+};
