@@ -306,6 +306,59 @@ private slots:
         QVERIFY(m_actions->calls.isEmpty());
     }
 
+    // Killed right after carrying out the first of three rows due in one second, with nothing
+    // saved on the way out: the next start neither carries that one out again nor lists it, and
+    // treats the other two as due while no agent ran.
+    void killInTheMiddleOfASecond_data()
+    {
+        QTest::addColumn<int>("downSeconds");
+        QTest::addColumn<QStringList>("firedAfterStart");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("back within the catch-up") << 60 << QStringList{"third", "second"} << QStringList{};
+        QTest::newRow("back an hour later") << 3600 << QStringList{} << QStringList{"third", "second"};
+    }
+    void killInTheMiddleOfASecond()
+    {
+        QFETCH(int, downSeconds);
+        QFETCH(QStringList, firedAfterStart);
+        QFETCH(QStringList, listed);
+        addRows({makeRecord(kReminder, kDaily, "8:00:00", kNone, kNone, "/a.mp3", "first"),
+                 makeRecord(kReminder, kOnce, "8:00:00", "2026-12-14", kNone, "/a.mp3", "second"),
+                 makeRecord(kReminder, kDaily, "8:00:00", kNone, kNone, "/a.mp3", "third")});
+        m_clock->set(at(2026, 12, 14, 7, 59, 50));
+        startAgent();
+        // What a kill right after the first action leaves on disk.
+        QByteArray markLeft;
+        m_actions->during = [&](const RecordingActions::Call&) {
+            if (!markLeft.isEmpty())
+                return;
+            QFile mark(ExaminedMark(m_dir->path()).filePath());
+            QVERIFY(mark.open(QIODevice::ReadOnly));
+            markLeft = mark.readAll();
+        };
+        m_clock->set(at(2026, 12, 14, 8, 0, 0));
+        m_scheduler->tick();
+        m_actions->during = {};
+        QCOMPARE(firedNames().first(), QStringLiteral("first"));
+        m_watch.reset();
+        m_scheduler.reset();
+        QFile mark(ExaminedMark(m_dir->path()).filePath());
+        QVERIFY(mark.open(QIODevice::WriteOnly));
+        mark.write(markLeft);
+        mark.close();
+        // The one-off row was deleted after the kill; it comes back, in a later place.
+        QVERIFY(m_table->append(makeRecord(kReminder, kOnce, "8:00:00", "2026-12-14", kNone, "/a.mp3", "second")) > 0);
+
+        m_actions->calls.clear();
+        m_clock->set(at(2026, 12, 14, 8, 0, 0).addSecs(downSeconds));
+        startAgent();
+        QSignalSpy missed(m_watch.get(), &MissedPlanWatch::missed);
+        QCoreApplication::processEvents();
+        QCOMPARE(firedNames(), firedAfterStart);
+        QCOMPARE(summary(missed.isEmpty() ? QList<MissedPlan>() : missed.first().first().value<QList<MissedPlan>>()),
+                 listed);
+    }
+
     // Seen, the one-off rows go: they can never fire. Recurring rows stay, and so does a one-off
     // row the user changed while the list was open.
     void seenOneOffRowsAreDeleted()

@@ -31,6 +31,12 @@ void DueQueue::add(const DueRow& due)
     m_due.push_back(due);
 }
 
+void DueQueue::markCarried(qint64 second, const QList<qint64>& rowIds)
+{
+    std::vector<qint64>& rows = m_queued[second];
+    rows.insert(rows.end(), rowIds.begin(), rowIds.end());
+}
+
 void DueQueue::stop()
 {
     m_stopped = true;

@@ -13,14 +13,18 @@ MissedPlanWatch::MissedPlanWatch(PlanTable& table, PlanScheduler& scheduler,
     connect(&m_scheduler, &PlanScheduler::secondsMissed, this, &MissedPlanWatch::secondsMissed);
     // A crash soon after a firing must not fire it again at the next start.
     connect(&m_scheduler, &PlanScheduler::plansFired, this, &MissedPlanWatch::save);
+    connect(&m_scheduler, &PlanScheduler::carryingOut, this, &MissedPlanWatch::carryingOut);
 }
 
 void MissedPlanWatch::start()
 {
-    if (const std::optional<QDateTime> examined = m_mark.read())
-        m_scheduler.armPlanTimersFrom(*examined);
-    else
+    if (const std::optional<QDateTime> examined = m_mark.read()) {
+        m_resumedAfter = *examined;
+        m_carriedBefore = m_mark.readCarried();
+        m_scheduler.armPlanTimersFrom(*examined, m_carriedBefore);
+    } else {
         m_scheduler.armPlanTimers();
+    }
     save();
     m_saveTimer.start();
 }
@@ -44,6 +48,20 @@ void MissedPlanWatch::secondsMissed(const QDateTime& after, const QDateTime& thr
         emit failed(error.message());
         return;
     }
+    // What the last run carried out just before it ended is not missed.
+    if (after == m_resumedAfter && !m_carriedBefore.isEmpty()) {
+        const QDateTime first = after.addSecs(1);
+        const WorkdayTest workday = m_scheduler.workdayTest();
+        for (auto plan = plans.begin(); plan != plans.end();) {
+            if (!m_carriedBefore.contains(plan->row.id) || !isDue(plan->row, first, workday)) {
+                ++plan;
+            } else if (--plan->times == 0) {
+                plan = plans.erase(plan);
+            } else {
+                ++plan;
+            }
+        }
+    }
     // Shown once: a crash after this does not show them again.
     save();
     if (!plans.isEmpty())
@@ -64,4 +82,20 @@ void MissedPlanWatch::acknowledge(const QList<MissedPlan>& plans)
     }
     if (deleted)
         emit rowsDeleted();
+}
+
+void MissedPlanWatch::carryingOut(const PlanRecord& row, const QDateTime& due)
+{
+    if (due != m_carryingSecond) {
+        m_carryingSecond = due;
+        m_carried.clear();
+    }
+    m_carried << row.id;
+    // After the clock was set back the mark may lie ahead: a start then goes on from its own
+    // time and examines this second no more.
+    const QDateTime before = due.addSecs(-1);
+    if (m_written.isValid() && m_written > before)
+        return;
+    if (m_mark.write(before, m_carried))
+        m_written = before;
 }

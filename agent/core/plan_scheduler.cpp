@@ -90,9 +90,10 @@ void PlanScheduler::armPlanTimers()
     scheduleNextTick();
 }
 
-void PlanScheduler::armPlanTimersFrom(const QDateTime& examinedThrough)
+void PlanScheduler::armPlanTimersFrom(const QDateTime& examinedThrough, const QList<qint64>& carriedAfter)
 {
     m_resumeAfter = WallSeconds::of(examinedThrough);
+    m_queue.markCarried(*m_resumeAfter + 1, carriedAfter);
     m_examined.examinedBefore(*m_resumeAfter);
     armPlanTimers();
     m_resumeAfter.reset();

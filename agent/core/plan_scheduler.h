@@ -58,7 +58,8 @@ public:
     void replan();
     // At start: arms as armPlanTimers() does, but the scans go on from the moment an earlier run
     // had examined up to, so that its first tick finds what fell due while no agent ran.
-    void armPlanTimersFrom(const QDateTime& examinedThrough);
+    // carriedAfter: the rows that run carried out in the second after, which are not again.
+    void armPlanTimersFrom(const QDateTime& examinedThrough, const QList<qint64>& carriedAfter = {});
     void arm(PlanKind kind);
     bool isArmed(PlanKind kind) const;
 
