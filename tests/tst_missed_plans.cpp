@@ -306,6 +306,40 @@ private slots:
         QVERIFY(m_actions->calls.isEmpty());
     }
 
+    // What rang before a restart does not ring again when the clock then goes back over it, be
+    // the run ended by 退出 or killed.
+    void clockSetBackOverAnEarlierRun_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("ended") << false;
+        QTest::newRow("killed") << true;
+    }
+    void clockSetBackOverAnEarlierRun()
+    {
+        QFETCH(bool, killed);
+        addRows({makeRecord(kReminder, kDaily, "8:00:00", kNone, kNone, "/a.mp3", "daily")});
+        m_clock->set(at(2026, 12, 14, 7, 59, 50));
+        startAgent();
+        m_clock->set(at(2026, 12, 14, 8, 0, 0));
+        m_scheduler->tick();
+        QCOMPARE(firedNames(), QStringList{"daily"});
+        m_clock->set(at(2026, 12, 14, 8, 0, 5));
+        if (!killed)
+            endAgent();
+        m_clock->set(at(2026, 12, 14, 8, 1, 0));
+        startAgent();
+        QCoreApplication::processEvents();
+        m_clock->set(at(2026, 12, 14, 7, 59, 0));
+        m_scheduler->tick();
+        m_clock->set(at(2026, 12, 14, 8, 0, 1));
+        m_scheduler->tick();
+        QCOMPARE(firedNames(), QStringList{"daily"});
+        // The next day it rings as ever.
+        m_clock->set(at(2026, 12, 15, 8, 0, 0));
+        m_scheduler->tick();
+        QCOMPARE(firedNames(), (QStringList{"daily", "daily"}));
+    }
+
     // Killed right after carrying out the first of three rows due in one second, with nothing
     // saved on the way out: the next start neither carries that one out again nor lists it, and
     // treats the other two as due while no agent ran.

@@ -21,7 +21,7 @@ done
 shift $((OPTIND - 1))
 pattern=${1:-.}
 
-for needed in "$build/bench/bench_plan_scan" "$build/dist/yueshi_jk" "$build/dist/yueshi"; do
+for needed in "$build/bench/bench_plan_scan" "$build/tests/sim/agent_sim" "$build/dist/yueshi_jk" "$build/dist/yueshi"; do
   if [ ! -x "$needed" ]; then
     echo "$needed is missing: build first (cmake --build ${build#"$root"/})" >&2
     exit 2
@@ -66,6 +66,7 @@ bench config_startup 3 /usr/bin/python3 bench/config_startup.py "$build/dist"
 bench bench_spoken_time 3 "$build/bench/bench_spoken_time"
 bench reminder_ring 3 /usr/bin/python3 bench/reminder_ring.py "$build/dist"
 bench agent_idle 1 bench/agent_idle.sh "$build/dist" 300
+bench simulation 1 bench/simulation.sh "$build/tests/sim/agent_sim" 200 31
 
 /usr/bin/python3 - "$results" <<'PY'
 import statistics

@@ -93,6 +93,9 @@ void PlanScheduler::armPlanTimers()
 void PlanScheduler::armPlanTimersFrom(const QDateTime& examinedThrough, const QList<qint64>& carriedAfter)
 {
     m_resumeAfter = WallSeconds::of(examinedThrough);
+    // What rang there is not known any more: should the clock come back to those seconds, they
+    // are not examined again.
+    m_earlierRunThrough = *m_resumeAfter;
     m_queue.markCarried(*m_resumeAfter + 1, carriedAfter);
     m_examined.examinedBefore(*m_resumeAfter);
     armPlanTimers();
@@ -286,7 +289,7 @@ bool PlanScheduler::soundsAt(qint64 second)
 
 void PlanScheduler::examineSecond(qint64 second)
 {
-    if (!m_wakeSeconds.inUse(second))
+    if (!m_wakeSeconds.inUse(second) || second <= m_earlierRunThrough)
         return;
     const QDateTime moment = WallSeconds::fields(second);
     // The rows read while looking ahead to this second, unless the table changed since.

@@ -13,6 +13,7 @@
 #include <QObject>
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -135,6 +136,8 @@ private:
     std::array<std::optional<qint64>, std::size(kAllPlanKinds)> m_armedAfter;
     // While arming from an earlier run's moment: the second the scans go on after.
     std::optional<qint64> m_resumeAfter;
+    // The latest second an earlier run examined.
+    qint64 m_earlierRunThrough = std::numeric_limits<qint64>::min();
     bool m_catchUpQueued = false;
     bool m_stopped = false;
 };

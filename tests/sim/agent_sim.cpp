@@ -426,12 +426,13 @@ private:
         withWriter([&](QSqlDatabase& db) {
             QSqlQuery query(db);
             query.prepare(write == Write::Insert
-                              ? QStringLiteral("INSERT INTO myproject VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-                              : QStringLiteral("UPDATE myproject SET \"类型\" = ?2, \"星期\" = ?3, \"日期\" = ?4, "
-                                               "\"时间\" = ?5, \"路径\" = ?6, \"内容\" = ?7, \"备注\" = ?8 WHERE ID = ?1"));
-            query.addBindValue(row[QStringLiteral("id")].toInteger());
+                              ? QStringLiteral("INSERT INTO myproject (\"类型\", \"星期\", \"日期\", \"时间\", \"路径\", "
+                                               "\"内容\", \"备注\", ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                              : QStringLiteral("UPDATE myproject SET \"类型\" = ?, \"星期\" = ?, \"日期\" = ?, "
+                                               "\"时间\" = ?, \"路径\" = ?, \"内容\" = ?, \"备注\" = ? WHERE ID = ?"));
             for (const char* field : {"kind", "weekday", "date", "time", "path", "content", "period"})
                 query.addBindValue(row[QLatin1String(field)].toString());
+            query.addBindValue(row[QStringLiteral("id")].toInteger());
             if (!query.exec())
                 qFatal("cannot write a row: %s", qPrintable(query.lastError().text()));
         });
