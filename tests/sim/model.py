@@ -344,6 +344,7 @@ class _Model:
             op = ev["op"]
             if op == "kill" and int(ev.get("after_rings", 0)) >= 1:
                 nxt = float(events[i + 1]["t"]) if i + 1 < len(events) else duration
+                self.advance_to(t)
                 td = self.advance_to(min(nxt, duration) - 1e-9, kill_after=int(ev["after_rings"]))
                 if td is None:
                     td = min(nxt, duration)

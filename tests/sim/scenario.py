@@ -85,10 +85,11 @@ class _Gen:
         self.seed = seed
         self.days = days
         self.duration = days * DAY
-        self.zone = rng.choice(ZONE_NAMES)
+        self.zone = self.zone0 = rng.choice(ZONE_NAMES)
         local0 = _pick_start(rng)
         self.start = local0 - ZONES[self.zone]
         self.steps = 0
+        self.high = 0  # latest local second passed so far
         self.next_id = 1
         self.rows = []
         self.group_tods = []
@@ -186,16 +187,17 @@ class _Gen:
             self.rows.append(self.make_row(self.next_id, x))
             self.next_id += 1
         self.ids = [r["id"] for r in self.rows if r["id"] not in self.group_ids]
+        holidays0 = self.holiday_text(local0) if rng.random() < 0.5 else None
         events = self.make_events()
         return {
             "seed": self.seed,
             "start": self.start,
-            "zone": self.zone,
+            "zone": self.zone0,
             "duration": self.duration,
             "workdays": [True] * 5 + [False] * 2 if rng.random() < 0.8 else
                         [rng.random() < 0.7 for _ in range(7)],
             "use_holidays": rng.random() < 0.8,
-            "holidays": self.holiday_text(self.local(0)) if rng.random() < 0.5 else None,
+            "holidays": holidays0,
             "rows": self.rows,
             "events": events,
         }
@@ -234,6 +236,7 @@ class _Gen:
             t += max(1, int(rng.expovariate(rate / DAY)))
             if t >= self.duration - 60:
                 break
+            self.high = max(self.high, self.local(t))
             op = rng.choices(
                 ["add", "edit", "delete", "notice", "step_fwd", "step_back", "zone", "holidays",
                  "workdays", "suspend", "kill", "kill_k", "quit"],
@@ -292,9 +295,9 @@ class _Gen:
                 t += s
             elif op == "kill_k":
                 # just before a group's second, so that the K rings are that group's
-                lc = t + self.d()
-                best = min(((g - lc) % DAY for g in self.group_tods if (g - lc) % DAY > 2))
-                x = int(lc + best)
+                # after a set back, a group's second may already have rung: look past all passed
+                lc = max(t + self.d(), self.high) + 2
+                x = int(lc + min((g - lc) % DAY for g in self.group_tods))
                 tx = x - self.d()
                 s = rng.choice([rng.randrange(2, 300), rng.randrange(300, 3 * 3600)])
                 if tx + s >= self.duration - 60:
