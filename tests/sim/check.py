@@ -94,7 +94,11 @@ def compare(sc, exp, lines):
             continue
         seen[key] = t
         want = exp.rings.get(key)
-        if want is None:
+        if want is None and x in exp.missed_optional.get(l["id"], ()):
+            continue
+        if want is None and x in exp.missed.get(l["id"], ()):
+            note("late", t, "rang beyond the catch-up (the model lists it as missed): " + where)
+        elif want is None:
             day, tod = model.local_date(x), x % model.DAY
             versions = exp.versions.get(l["id"], [])
             timed = [v for v in versions if v.tod == tod]
@@ -232,9 +236,16 @@ def compact(sc):
             r["id"], r["kind"], r["weekday"], r["date"], r["time"], r["content"], r["period"])
     for r in sc["rows"]:
         out.append("  row " + row_text(r))
+    d = sc["start"] + off
     for e in sc["events"]:
         rest = {k: v for k, v in e.items() if k not in ("t", "op", "row")}
-        line = "  t=%-9s %-8s %s" % (e["t"], e["op"], json.dumps(rest, ensure_ascii=False))
+        line = "  t=%-9s %s %-8s %s" % (e["t"], model.local_text(int(e["t"] + d))[5:].replace("T", " "),
+                                        e["op"], json.dumps(rest, ensure_ascii=False))
+        if e["op"] == "step":
+            d += int(e["seconds"])
+        elif e["op"] == "zone":
+            d += model.ZONES[e["zone"]] - off
+            off = model.ZONES[e["zone"]]
         if "row" in e:
             line += " row " + row_text(e["row"])
         out.append(line)
