@@ -40,13 +40,16 @@ def run_sim(sim, sc, keep_dir=None, timeout=1800):
         if os.sep in sim:
             sim = os.path.abspath(sim)
         try:
-            p = subprocess.run([sim, path], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            p = subprocess.run([sim, path, os.path.abspath(model.SHIPPED_HOLIDAYS)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                timeout=timeout, cwd=tmp)
         except subprocess.TimeoutExpired:
             return Run([], time.monotonic() - began, "timed out after %d s" % timeout)
         except OSError as e:
             return Run([], time.monotonic() - began, "cannot run %s: %s" % (sim, e))
         wall = time.monotonic() - began
+        if keep_dir:
+            with open(os.path.join(keep_dir, "output-%s.jsonl" % sc.get("seed", "x")), "wb") as f:
+                f.write(p.stdout)
     lines, bad = [], 0
     for raw in p.stdout.decode("utf-8", "replace").splitlines():
         raw = raw.strip()
@@ -157,17 +160,24 @@ def failing_columns(run, counts):
     return cols
 
 
-def shrink(sim, sc, target, budget):
+def still_fails_in(target):
+    def check(run, counts, found):
+        return bool(failing_columns(run, counts) & target)
+    return check
+
+
+def shrink(sim, sc, target, budget, keep_failing=None):
     """Greedy delta debugging: drop events and rows while the run still fails
-    in one of the target columns."""
+    in one of the target columns (or while keep_failing(run, counts, found) holds)."""
     used = [0]
+    keep_failing = keep_failing or still_fails_in(target)
 
     def fails(candidate):
         if used[0] >= budget:
             return False
         used[0] += 1
-        run, counts, _ = evaluate(sim, candidate)
-        return bool(failing_columns(run, counts) & target)
+        run, counts, found = evaluate(sim, candidate)
+        return keep_failing(run, counts, found)
 
     def with_(base, **kw):
         c = dict(base)

@@ -32,7 +32,8 @@ ASCII_SPACE = " \t\n\r\v\f"
 SHIPPED_HOLIDAYS = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "resources", "节假日安排.txt")
 
-_TIME = re.compile(r"^(\d{1,2}):(\d{2}):(\d{2})$")
+# the time as the agent writes it, H:mm:ss; a time text is compared as text
+_TIME = re.compile(r"^(1?[0-9]|2[0-3]):([0-5][0-9]):([0-5][0-9])$")
 _DATE = re.compile(r"^(\d{4})([-/])(\d{1,2})\2(\d{1,2})$")
 _MONTH_DAY = re.compile(r"^([1-9]|[12][0-9]|3[01])号$")
 _DELAY = re.compile(r"^[+-]?\d+$")
@@ -40,12 +41,10 @@ _DELAY = re.compile(r"^[+-]?\d+$")
 
 def parse_time(text):
     """Seconds of the day of a stored time text, or None if it never matches."""
-    m = _TIME.match(text.strip(ASCII_SPACE))
+    m = _TIME.match(text)
     if not m:
         return None
     h, mi, s = (int(g) for g in m.groups())
-    if h > 23 or mi > 59 or s > 59:
-        return None
     return h * 3600 + mi * 60 + s
 
 
