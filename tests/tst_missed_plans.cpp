@@ -1,4 +1,5 @@
 #include "examined_mark.h"
+#include "ring_log.h"
 #include "missed_plan_watch.h"
 #include "missed_plans.h"
 #include "missed_plans_window.h"
@@ -8,6 +9,7 @@
 #include "test_support.h"
 
 #include <QFile>
+#include <QMap>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -16,6 +18,8 @@
 #include <QTreeWidget>
 
 #include <memory>
+
+#include <time.h>
 
 using namespace PlanTexts;
 
@@ -362,13 +366,16 @@ private slots:
         m_clock->set(at(2026, 12, 14, 7, 59, 50));
         startAgent();
         // What a kill right after the first action leaves on disk.
-        QByteArray markLeft;
+        const QStringList kept{ExaminedMark(m_dir->path()).filePath(), RingLog(m_dir->path()).filePath()};
+        QMap<QString, QByteArray> left;
         m_actions->during = [&](const RecordingActions::Call&) {
-            if (!markLeft.isEmpty())
+            if (!left.isEmpty())
                 return;
-            QFile mark(ExaminedMark(m_dir->path()).filePath());
-            QVERIFY(mark.open(QIODevice::ReadOnly));
-            markLeft = mark.readAll();
+            for (const QString& path : kept) {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                left[path] = file.readAll();
+            }
         };
         m_clock->set(at(2026, 12, 14, 8, 0, 0));
         m_scheduler->tick();
@@ -376,10 +383,11 @@ private slots:
         QCOMPARE(firedNames().first(), QStringLiteral("first"));
         m_watch.reset();
         m_scheduler.reset();
-        QFile mark(ExaminedMark(m_dir->path()).filePath());
-        QVERIFY(mark.open(QIODevice::WriteOnly));
-        mark.write(markLeft);
-        mark.close();
+        for (const QString& path : kept) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(left[path]);
+        }
         // The one-off row was deleted after the kill; it comes back, in a later place.
         QVERIFY(m_table->append(makeRecord(kReminder, kOnce, "8:00:00", "2026-12-14", kNone, "/a.mp3", "second")) > 0);
 
@@ -391,6 +399,45 @@ private slots:
         QCOMPARE(firedNames(), firedAfterStart);
         QCOMPARE(summary(missed.isEmpty() ? QList<MissedPlan>() : missed.first().first().value<QList<MissedPlan>>()),
                  listed);
+    }
+
+    // The zone changes while the local moment examined stays: the mark is written again, as
+    // the instant it now is.
+    void markFollowsAZoneChange()
+    {
+        addRows({makeRecord(kReminder, kDaily, "7:30:00", kNone, kNone, "/a.mp3", "daily")});
+        m_clock->set(at(2026, 12, 14, 9, 0));
+        startAgent();
+        m_watch->save();
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "Asia/Kolkata");
+        tzset();
+        m_watch->save();
+        // Read while the zone is the new one: a local time reads by the zone of the moment.
+        const QDateTime read = ExaminedMark(m_dir->path()).read().value_or(QDateTime()).toUTC();
+        qputenv("TZ", zone);
+        tzset();
+        QCOMPARE(read, QDateTime(QDate(2026, 12, 14), QTime(3, 30), Qt::UTC));
+    }
+
+    // The log of what was carried out: read back as written, bad lines passed over, cut to the
+    // two days before the newest entry.
+    void ringLog()
+    {
+        RingLog log(m_dir->path());
+        QVERIFY(log.read().isEmpty());
+        const qint64 day = 86400;
+        const qint64 base = QDateTime(QDate(2026, 12, 14), QTime(8, 0), Qt::UTC).toSecsSinceEpoch();
+        QVERIFY(log.append({base - 3 * day, 7}));
+        QFile file(log.filePath());
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("garbage\n2026-13-01T08:00:00 9\n2026-12-14T08:00:00 x\n");
+        file.close();
+        QVERIFY(log.append({base - day, 8}));
+        QVERIFY(log.append({base, 9}));
+        QCOMPARE(log.read(), (QList<RingLog::Entry>{{base - 3 * day, 7}, {base - day, 8}, {base, 9}}));
+        log.cut(base);
+        QCOMPARE(log.read(), (QList<RingLog::Entry>{{base - day, 8}, {base, 9}}));
     }
 
     // Seen, the one-off rows go: they can never fire. Recurring rows stay, and so does a one-off

@@ -31,10 +31,17 @@ void DueQueue::add(const DueRow& due)
     m_due.push_back(due);
 }
 
-void DueQueue::markCarried(qint64 second, const QList<qint64>& rowIds)
+void DueQueue::markCarried(qint64 second, qint64 rowId)
 {
     std::vector<qint64>& rows = m_queued[second];
-    rows.insert(rows.end(), rowIds.begin(), rowIds.end());
+    if (std::ranges::find(rows, rowId) == rows.end())
+        rows.push_back(rowId);
+}
+
+bool DueQueue::wasQueued(qint64 second, qint64 rowId) const
+{
+    const auto found = m_queued.find(second);
+    return found != m_queued.end() && std::ranges::find(found->second, rowId) != found->second.end();
 }
 
 void DueQueue::stop()

@@ -39,8 +39,10 @@ public:
 
     // Queues the row unless it was queued for that second before.
     void add(const DueRow& due);
-    // Those rows were carried out in that second before (by an earlier run).
-    void markCarried(qint64 second, const QList<qint64>& rowIds);
+    // That row was carried out in that second before (by an earlier run).
+    void markCarried(qint64 second, qint64 rowId);
+    // Whether the row was queued for that second, in the last kFiredMemorySeconds.
+    bool wasQueued(qint64 second, qint64 rowId) const;
     // Carries out the queued rows. Throws when the table cannot be read; the row it was at
     // stays first in the queue.
     void fireAll();

@@ -2,10 +2,13 @@
 
 #include "plan_scheduler.h"
 #include "plan_table.h"
+#include "wall_seconds.h"
+
+#include <algorithm>
 
 MissedPlanWatch::MissedPlanWatch(PlanTable& table, PlanScheduler& scheduler,
                                  const QString& dataFolder, QObject* parent)
-    : QObject(parent), m_table(table), m_scheduler(scheduler), m_mark(dataFolder)
+    : QObject(parent), m_table(table), m_scheduler(scheduler), m_mark(dataFolder), m_log(dataFolder)
 {
     m_saveTimer.setInterval(kSaveIntervalMs);
     m_saveTimer.setTimerType(Qt::VeryCoarseTimer);
@@ -18,10 +21,13 @@ MissedPlanWatch::MissedPlanWatch(PlanTable& table, PlanScheduler& scheduler,
 
 void MissedPlanWatch::start()
 {
+    // Before the first scan: what an earlier run carried out is not carried out again.
+    const QList<RingLog::Entry> carried = m_log.read();
+    m_scheduler.rememberCarriedOut(carried);
+    if (!carried.isEmpty())
+        m_log.cut(std::ranges::max(carried, {}, &RingLog::Entry::wallSecond).wallSecond);
     if (const std::optional<QDateTime> examined = m_mark.read()) {
-        m_resumedAfter = *examined;
-        m_carriedBefore = m_mark.readCarried();
-        m_scheduler.armPlanTimersFrom(*examined, m_carriedBefore);
+        m_scheduler.armPlanTimersFrom(*examined);
     } else {
         m_scheduler.armPlanTimers();
     }
@@ -31,7 +37,9 @@ void MissedPlanWatch::start()
 
 void MissedPlanWatch::save()
 {
-    const QDateTime through = m_scheduler.examinedThrough();
+    // As an instant, fixed now: a local time kept would read differently once the zone changed,
+    // and the moment would seem written when it is not.
+    const QDateTime through = m_scheduler.examinedThrough().toUTC();
     if (through == m_written)
         return;
     // A data folder that cannot be written was reported at start; the plans run on.
@@ -43,24 +51,12 @@ void MissedPlanWatch::secondsMissed(const QDateTime& after, const QDateTime& thr
 {
     QList<MissedPlan> plans;
     try {
-        plans = MissedPlans::find(m_table, after, through, m_scheduler.workdayTest());
+        // What rang is not missed: a run killed in the middle of a second carried some out.
+        plans = MissedPlans::find(m_table, after, through, m_scheduler.workdayTest(),
+                                  [this](qint64 rowId, qint64 wallSecond) { return m_scheduler.carriedOut(rowId, wallSecond); });
     } catch (const PlanTableError& error) {
         emit failed(error.message());
         return;
-    }
-    // What the last run carried out just before it ended is not missed.
-    if (after == m_resumedAfter && !m_carriedBefore.isEmpty()) {
-        const QDateTime first = after.addSecs(1);
-        const WorkdayTest workday = m_scheduler.workdayTest();
-        for (auto plan = plans.begin(); plan != plans.end();) {
-            if (!m_carriedBefore.contains(plan->row.id) || !isDue(plan->row, first, workday)) {
-                ++plan;
-            } else if (--plan->times == 0) {
-                plan = plans.erase(plan);
-            } else {
-                ++plan;
-            }
-        }
     }
     // Shown once: a crash after this does not show them again.
     save();
@@ -86,16 +82,6 @@ void MissedPlanWatch::acknowledge(const QList<MissedPlan>& plans)
 
 void MissedPlanWatch::carryingOut(const PlanRecord& row, const QDateTime& due)
 {
-    if (due != m_carryingSecond) {
-        m_carryingSecond = due;
-        m_carried.clear();
-    }
-    m_carried << row.id;
-    // After the clock was set back the mark may lie ahead: a start then goes on from its own
-    // time and examines this second no more.
-    const QDateTime before = due.addSecs(-1);
-    if (m_written.isValid() && m_written > before)
-        return;
-    if (m_mark.write(before, m_carried))
-        m_written = before;
+    // Written before the row is carried out: a crash right after it does not carry it out again.
+    m_log.append({WallSeconds::of(due), row.id});
 }

@@ -2,6 +2,7 @@
 
 #include "examined_mark.h"
 #include "missed_plans.h"
+#include "ring_log.h"
 
 #include <QObject>
 #include <QTimer>
@@ -39,19 +40,14 @@ signals:
 
 private:
     void secondsMissed(const QDateTime& after, const QDateTime& through);
-    // Before a row is carried out, the mark says so.
+    // Before a row is carried out, the log says so.
     void carryingOut(const PlanRecord& row, const QDateTime& due);
 
     PlanTable& m_table;
     PlanScheduler& m_scheduler;
     ExaminedMark m_mark;
-    // What the file holds: written again only when the moment moved on.
+    // What the file holds, in UTC: written again only when the moment moved on.
     QDateTime m_written;
     QTimer m_saveTimer;
-    // The second being carried out and its rows carried out so far.
-    QDateTime m_carryingSecond;
-    QList<qint64> m_carried;
-    // What the last run carried out in the second after the moment it left: not missed.
-    QDateTime m_resumedAfter;
-    QList<qint64> m_carriedBefore;
+    RingLog m_log;
 };

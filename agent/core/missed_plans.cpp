@@ -24,8 +24,11 @@ QDateTime wall(const QDateTime& local)
 namespace MissedPlans {
 
 QList<MissedPlan> find(const PlanTable& table, const QDateTime& after, const QDateTime& through,
-                       const WorkdayTest& isWorkday)
+                       const WorkdayTest& isWorkday, const CarriedOutTest& rang)
 {
+    const auto missedAt = [&](const PlanRecord& row, const QDateTime& moment) {
+        return isDue(row, moment, isWorkday) && !(rang && rang(row.id, moment.toSecsSinceEpoch()));
+    };
     const QDateTime end = wall(through);
     const QDateTime start = std::max(wall(after), end.addDays(-kLookBackDays));
     if (start >= end)
@@ -42,13 +45,13 @@ QList<MissedPlan> find(const PlanTable& table, const QDateTime& after, const QDa
             if (!date)
                 return;
             const QDateTime moment = wall(*date, *time);
-            if (moment > start && moment <= end && isDue(row, moment, isWorkday))
+            if (moment > start && moment <= end && missedAt(row, moment))
                 hits[row.id] = {1, moment};
             return;
         }
         for (QDate day = start.date(); day <= end.date(); day = day.addDays(1)) {
             const QDateTime moment = wall(day, *time);
-            if (moment <= start || moment > end || !isDue(row, moment, isWorkday))
+            if (moment <= start || moment > end || !missedAt(row, moment))
                 continue;
             auto& [times, last] = hits[row.id];
             ++times;

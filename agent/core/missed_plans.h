@@ -25,8 +25,11 @@ inline constexpr int kLookBackDays = 31;
 
 // The rows that fell due at a local moment after `after` up to `through` (at most kLookBackDays
 // before `through`), by the rules the scans fire by. In table order.
+// rang(rowId, wallSecond): whether the row was carried out at that local moment (read as if it
+// were UTC) after all; those moments are left out.
+using CarriedOutTest = std::function<bool(qint64 rowId, qint64 wallSecond)>;
 QList<MissedPlan> find(const PlanTable& table, const QDateTime& after, const QDateTime& through,
-                       const WorkdayTest& isWorkday);
+                       const WorkdayTest& isWorkday, const CarriedOutTest& rang = {});
 
 // Launch and shutdown rows are never carried out late.
 bool wasNotRun(PlanKind kind);

@@ -90,13 +90,9 @@ void PlanScheduler::armPlanTimers()
     scheduleNextTick();
 }
 
-void PlanScheduler::armPlanTimersFrom(const QDateTime& examinedThrough, const QList<qint64>& carriedAfter)
+void PlanScheduler::armPlanTimersFrom(const QDateTime& examinedThrough)
 {
     m_resumeAfter = WallSeconds::of(examinedThrough);
-    // What rang there is not known any more: should the clock come back to those seconds, they
-    // are not examined again.
-    m_earlierRunThrough = *m_resumeAfter;
-    m_queue.markCarried(*m_resumeAfter + 1, carriedAfter);
     m_examined.examinedBefore(*m_resumeAfter);
     armPlanTimers();
     m_resumeAfter.reset();
@@ -106,6 +102,17 @@ void PlanScheduler::armPlanTimersFrom(const QDateTime& examinedThrough, const QL
         m_catchUpQueued = true;
         QMetaObject::invokeMethod(this, &PlanScheduler::tick, Qt::QueuedConnection);
     }
+}
+
+void PlanScheduler::rememberCarriedOut(const QList<RingLog::Entry>& carried)
+{
+    for (const RingLog::Entry& entry : carried)
+        m_queue.markCarried(entry.wallSecond, entry.rowId);
+}
+
+bool PlanScheduler::carriedOut(qint64 rowId, qint64 wallSecond) const
+{
+    return m_queue.wasQueued(wallSecond, rowId);
 }
 
 QDateTime PlanScheduler::examinedThrough() const
@@ -289,7 +296,7 @@ bool PlanScheduler::soundsAt(qint64 second)
 
 void PlanScheduler::examineSecond(qint64 second)
 {
-    if (!m_wakeSeconds.inUse(second) || second <= m_earlierRunThrough)
+    if (!m_wakeSeconds.inUse(second))
         return;
     const QDateTime moment = WallSeconds::fields(second);
     // The rows read while looking ahead to this second, unless the table changed since.

@@ -7,13 +7,13 @@
 #include "alarm.h"
 #include "due_queue.h"
 #include "examined_seconds.h"
+#include "ring_log.h"
 #include "wake_seconds.h"
 
 #include <QDateTime>
 #include <QObject>
 
 #include <array>
-#include <limits>
 #include <memory>
 #include <optional>
 
@@ -59,8 +59,11 @@ public:
     void replan();
     // At start: arms as armPlanTimers() does, but the scans go on from the moment an earlier run
     // had examined up to, so that its first tick finds what fell due while no agent ran.
-    // carriedAfter: the rows that run carried out in the second after, which are not again.
-    void armPlanTimersFrom(const QDateTime& examinedThrough, const QList<qint64>& carriedAfter = {});
+    void armPlanTimersFrom(const QDateTime& examinedThrough);
+    // Rows carried out before, by this run or an earlier one: not carried out again for the
+    // same second.
+    void rememberCarriedOut(const QList<RingLog::Entry>& carried);
+    bool carriedOut(qint64 rowId, qint64 wallSecond) const;
     void arm(PlanKind kind);
     bool isArmed(PlanKind kind) const;
 
@@ -136,8 +139,6 @@ private:
     std::array<std::optional<qint64>, std::size(kAllPlanKinds)> m_armedAfter;
     // While arming from an earlier run's moment: the second the scans go on after.
     std::optional<qint64> m_resumeAfter;
-    // The latest second an earlier run examined.
-    qint64 m_earlierRunThrough = std::numeric_limits<qint64>::min();
     bool m_catchUpQueued = false;
     bool m_stopped = false;
 };
