@@ -401,6 +401,25 @@ private slots:
                  listed);
     }
 
+    // A shutdown row refused for its delay was seen to: a start after a kill does not list it.
+    void refusedRowIsNotMissedAfterAKill()
+    {
+        addRows({makeRecord(kShutdown, kDaily, "8:00:00", kNone, kNone, kNone, "1e3")});
+        m_clock->set(at(2026, 12, 14, 7, 59, 50));
+        startAgent();
+        QSignalSpy refused(m_scheduler.get(), &PlanScheduler::planRefused);
+        m_clock->set(at(2026, 12, 14, 8, 0, 0));
+        m_scheduler->tick();
+        QCOMPARE(refused.size(), 1);
+        m_watch.reset();
+        m_scheduler.reset();
+        m_clock->set(at(2026, 12, 14, 9, 0, 0));
+        startAgent();
+        QSignalSpy missed(m_watch.get(), &MissedPlanWatch::missed);
+        QCoreApplication::processEvents();
+        QVERIFY(missed.isEmpty());
+    }
+
     // The zone changes while the local moment examined stays: the mark is written again, as
     // the instant it now is.
     void markFollowsAZoneChange()

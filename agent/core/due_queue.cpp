@@ -104,6 +104,8 @@ void DueQueue::fire(const DueRow& due, const PlanRecord& row)
     const std::optional<QTime> lateFrom = WallSeconds::of(m_clock.now()) > due.second
                                               ? std::optional(WallSeconds::fields(due.second).time())
                                               : std::nullopt;
+    m_firedSince = true;
+    emit takingUp(row, WallSeconds::local(due.second));
     if (due.kind == PlanKind::Shutdown) {
         // A delay that is no number is found before anything else: the row stays.
         const std::optional<int> delay = parseShutdownDelay(row.content);
@@ -111,16 +113,12 @@ void DueQueue::fire(const DueRow& due, const PlanRecord& row)
             emit planRefused(invalidShutdownDelayText(row.content));
             return;
         }
-        m_firedSince = true;
-        emit carryingOut(row, WallSeconds::local(due.second));
         // A one-off shutdown row is gone before the user is asked.
         if (oneOff)
             m_table.remove(row.id);
         m_actions.startShutdown(*delay, row.content, row.period);
         return;
     }
-    m_firedSince = true;
-    emit carryingOut(row, WallSeconds::local(due.second));
     switch (due.kind) {
     case PlanKind::Reminder:
         m_actions.showReminder(row.path, row.content, kReminderCaption, lateFrom);

@@ -52,8 +52,9 @@ public:
     bool takeFired() { return std::exchange(m_firedSince, false); }
 
 signals:
-    // The row is carried out now; it was due at that local moment.
-    void carryingOut(const PlanRecord& row, const QDateTime& due);
+    // The row is taken up now, due at that local moment: carried out, or refused when it cannot
+    // be as stored.
+    void takingUp(const PlanRecord& row, const QDateTime& due);
     // A due row could not be carried out as stored (a shutdown delay that is no number).
     void planRefused(const QString& message);
     // Carrying out the rest later failed: the table could not be read.

@@ -16,7 +16,7 @@ MissedPlanWatch::MissedPlanWatch(PlanTable& table, PlanScheduler& scheduler,
     connect(&m_scheduler, &PlanScheduler::secondsMissed, this, &MissedPlanWatch::secondsMissed);
     // A crash soon after a firing must not fire it again at the next start.
     connect(&m_scheduler, &PlanScheduler::plansFired, this, &MissedPlanWatch::save);
-    connect(&m_scheduler, &PlanScheduler::carryingOut, this, &MissedPlanWatch::carryingOut);
+    connect(&m_scheduler, &PlanScheduler::takingUp, this, &MissedPlanWatch::takingUp);
 }
 
 void MissedPlanWatch::start()
@@ -80,8 +80,9 @@ void MissedPlanWatch::acknowledge(const QList<MissedPlan>& plans)
         emit rowsDeleted();
 }
 
-void MissedPlanWatch::carryingOut(const PlanRecord& row, const QDateTime& due)
+void MissedPlanWatch::takingUp(const PlanRecord& row, const QDateTime& due)
 {
-    // Written before the row is carried out: a crash right after it does not carry it out again.
+    // Written before the row is carried out: a crash right after it does not carry it out again,
+    // and a refused row is not listed as missed.
     m_log.append({WallSeconds::of(due), row.id});
 }

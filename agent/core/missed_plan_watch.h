@@ -41,7 +41,7 @@ signals:
 private:
     void secondsMissed(const QDateTime& after, const QDateTime& through);
     // Before a row is carried out, the log says so.
-    void carryingOut(const PlanRecord& row, const QDateTime& due);
+    void takingUp(const PlanRecord& row, const QDateTime& due);
 
     PlanTable& m_table;
     PlanScheduler& m_scheduler;

@@ -28,7 +28,7 @@ PlanScheduler::PlanScheduler(PlanTable& table, const SettingsFile& settings, con
     m_alarm->setObjectName(QStringLiteral("planTimer"));
     connect(m_alarm.get(), &Alarm::timeout, this, &PlanScheduler::tick);
     m_queue.setAfterRemoval([this](PlanKind kind) { oneOffRemoved(kind); });
-    connect(&m_queue, &DueQueue::carryingOut, this, &PlanScheduler::carryingOut);
+    connect(&m_queue, &DueQueue::takingUp, this, &PlanScheduler::takingUp);
     connect(&m_queue, &DueQueue::planRefused, this, &PlanScheduler::planRefused);
     connect(&m_queue, &DueQueue::failed, this, &PlanScheduler::noteFailure);
 }

@@ -95,8 +95,8 @@ signals:
     void secondsMissed(const QDateTime& after, const QDateTime& through);
     // A tick carried out at least one row.
     void plansFired();
-    // A row is carried out now; it was due at that local moment.
-    void carryingOut(const PlanRecord& row, const QDateTime& due);
+    // A due row is taken up now: carried out, or refused (planRefused).
+    void takingUp(const PlanRecord& row, const QDateTime& due);
 
 private:
     void armKind(PlanKind kind);

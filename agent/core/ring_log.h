@@ -3,9 +3,10 @@
 #include <QList>
 #include <QString>
 
-// The rows the agent carried out in the last two days, each written before it is carried out and
-// kept across runs: after a crash, a restart or a clock set back, a row is never carried out
-// twice for one local date and time, and what rang is never listed as missed. One line a row:
+// The rows the agent took up in the last two days (carried out, or refused as stored), each
+// written before it is and kept across runs: after a crash, a restart or a clock set back, a row
+// is never carried out twice for one local date and time, and what was taken up is never listed
+// as missed. One line a row:
 // the local date and time it was due, and its ID. Appended to, and cut to the last two days when
 // it has grown.
 class RingLog

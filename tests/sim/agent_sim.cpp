@@ -268,7 +268,7 @@ private:
             m_core.reset();
             return;
         }
-        QObject::connect(m_core->scheduler(), &PlanScheduler::carryingOut, [this](const PlanRecord& row, const QDateTime& due) {
+        QObject::connect(m_core->scheduler(), &PlanScheduler::takingUp, [this](const PlanRecord& row, const QDateTime& due) {
             m_pendingRing = QJsonObject{{"ev", "ring"}, {"id", row.id}, {"kind", row.kind}, {"due", localText(due)}};
         });
         settle();
