@@ -18,6 +18,7 @@ for name in SHIPPED:
     open(os.path.join(dist, name), "w").write("shipped\n")
 # What a developer's own run leaves behind.
 left = {"config.ini": "[config]\nclock=1\nStartWithSystem=1\n", "yueshi_jk.state": "examined=2030-01-01T00:00:00Z\n",
+        "yueshi_jk.rang": "2030-01-01T08:00:00 1\n",
         "我的节假日安排.txt": "2026-10-08 休\n", NO_TRAY_MARK: "", NO_HOT_KEYS_MARK: "", "yueshi_jk.log": "",
         "data.tdb-journal": "journal"}
 for name, text in left.items():
@@ -32,7 +33,7 @@ for name in SHIPPED:
 check(open(os.path.join(folder, "config.ini")).read() == CLOCK_OFF,
       "the test's config.ini is not the test's: " + open(os.path.join(folder, "config.ini")).read())
 check(sql(folder, "SELECT COUNT(*) FROM myproject").strip() == "0", "the dist folder's plans reached the test")
-for name in ("yueshi_jk.state", "我的节假日安排.txt", "yueshi_jk.log", "data.tdb-journal"):
+for name in ("yueshi_jk.state", "yueshi_jk.rang", "我的节假日安排.txt", "yueshi_jk.log", "data.tdb-journal"):
     check(not os.path.exists(os.path.join(folder, name)), f"the dist folder's {name} reached the test")
 
 told = copy_dist(dist, with_table=False, with_clock=True, lacks_told=False)
