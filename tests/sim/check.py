@@ -4,6 +4,9 @@ agent did with what the model says it must do.
 
   check.py --sim build/tests/sim/agent_sim [--seeds 20] [--first-seed 1] [--days 1]
   check.py --sim PATH --scenario stored.json
+
+cases/ holds short scenarios worth keeping (each found by this comparison);
+fake_sim.py stands in for agent_sim to try the comparison itself.
 """
 
 import argparse
@@ -323,8 +326,9 @@ def main(argv=None):
                 json.dump(small, f, ensure_ascii=False, indent=1)
         sys.stdout.flush()
     speed = sim_days / wall if wall > 0 else 0.0
-    print("RESULT sim seeds=%d days=%d %s days_per_second=%.3f" % (
-        n, args.days, " ".join("%s=%d" % (c, totals[c]) for c in COLUMNS), speed))
+    days = args.days if not args.scenario else sim_days
+    print("RESULT sim seeds=%d days=%g %s days_per_second=%.3f" % (
+        n, days, " ".join("%s=%d" % (c, totals[c]) for c in COLUMNS), speed))
     bad = any(totals.values()) or broken_runs or n == 0 or sim_days == 0
     return 1 if bad else 0
 
