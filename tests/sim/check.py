@@ -112,11 +112,13 @@ def compare(sc, exp, lines):
                 note("wrong_day", t, "on a day it cannot fall due: " + where)
             else:
                 note("unexpected", t, "not expected: " + where)
+        elif want["t"] is None:
+            pass
         elif t > want["t"] + LATE_BY:
             note("late", t, "late: %s, expected at t=%.1f" % (where, want["t"]))
         elif t < want["t"] - LATE_BY:
             note("unexpected", t, "early: %s, expected at t=%.1f" % (where, want["t"]))
-    for key, want in sorted(exp.rings.items(), key=lambda kv: kv[1]["t"]):
+    for key, want in sorted(exp.rings.items(), key=lambda kv: kv[1]["t"] or 0):
         if key not in seen and not want["optional"]:
             note("missed", want["t"], "did not ring: id %s due %s, expected at t=%.1f (%s)"
                  % (key[0], model.local_text(key[1]), want["t"], want["kind"]))
@@ -142,7 +144,7 @@ def compare(sc, exp, lines):
     for rid, req in sorted(exp.missed.items()):
         times = listed.get(rid, {}).get("times", 0)
         if times < len(req):
-            note("unlisted_missed", listed.get(rid, {}).get("t", 0),
+            note("unlisted_missed", exp.missed_t.get(rid, 0),
                  "id %s listed %d times, model: %d (latest %s, earliest %s)" % (
                      rid, times, len(req), model.local_text(max(req)), model.local_text(min(req))))
     found.sort(key=lambda f: f[0])
