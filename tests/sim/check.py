@@ -4,6 +4,9 @@ agent did with what the model says it must do.
 
   check.py --sim build/tests/sim/agent_sim [--seeds 20] [--first-seed 1] [--days 1]
   check.py --sim PATH --scenario stored.json
+
+cases/ holds short scenarios worth keeping (each found by this comparison);
+fake_sim.py stands in for agent_sim to try the comparison itself.
 """
 
 import argparse
@@ -109,11 +112,13 @@ def compare(sc, exp, lines):
                 note("wrong_day", t, "on a day it cannot fall due: " + where)
             else:
                 note("unexpected", t, "not expected: " + where)
+        elif want["t"] is None:
+            pass
         elif t > want["t"] + LATE_BY:
             note("late", t, "late: %s, expected at t=%.1f" % (where, want["t"]))
         elif t < want["t"] - LATE_BY:
             note("unexpected", t, "early: %s, expected at t=%.1f" % (where, want["t"]))
-    for key, want in sorted(exp.rings.items(), key=lambda kv: kv[1]["t"]):
+    for key, want in sorted(exp.rings.items(), key=lambda kv: kv[1]["t"] or 0):
         if key not in seen and not want["optional"]:
             note("missed", want["t"], "did not ring: id %s due %s, expected at t=%.1f (%s)"
                  % (key[0], model.local_text(key[1]), want["t"], want["kind"]))
@@ -139,7 +144,7 @@ def compare(sc, exp, lines):
     for rid, req in sorted(exp.missed.items()):
         times = listed.get(rid, {}).get("times", 0)
         if times < len(req):
-            note("unlisted_missed", listed.get(rid, {}).get("t", 0),
+            note("unlisted_missed", exp.missed_t.get(rid, 0),
                  "id %s listed %d times, model: %d (latest %s, earliest %s)" % (
                      rid, times, len(req), model.local_text(max(req)), model.local_text(min(req))))
     found.sort(key=lambda f: f[0])
@@ -323,8 +328,9 @@ def main(argv=None):
                 json.dump(small, f, ensure_ascii=False, indent=1)
         sys.stdout.flush()
     speed = sim_days / wall if wall > 0 else 0.0
-    print("RESULT sim seeds=%d days=%d %s days_per_second=%.3f" % (
-        n, args.days, " ".join("%s=%d" % (c, totals[c]) for c in COLUMNS), speed))
+    days = args.days if not args.scenario else sim_days
+    print("RESULT sim seeds=%d days=%g %s days_per_second=%.3f" % (
+        n, days, " ".join("%s=%d" % (c, totals[c]) for c in COLUMNS), speed))
     bad = any(totals.values()) or broken_runs or n == 0 or sim_days == 0
     return 1 if bad else 0
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A stand-in for agent_sim that prints what the model expects, to check the
 comparison and the shortening themselves. YUESHI_FAKE_BREAK=holidays makes it
-ignore the holiday tables, a deliberately broken work-day rule."""
+ignore the holiday tables, a deliberately broken work-day rule; =late makes
+every catch-up come 5 s late."""
 
 import json
 import os
@@ -18,9 +19,11 @@ def main():
         model._Model.is_workday = lambda self, day: bool(self.workdays[day.weekday()])
     exp = model.expect(sc)
     out = [{"ev": "start", "t": 0.5}]
+    late = os.environ.get("YUESHI_FAKE_BREAK") == "late"
     for (rid, x), r in exp.rings.items():
+        t = (r["t"] or 0) + 0.01 + (5 if late and (r["t"] or 0) % 1 else 0)
         out.append({"ev": "ring", "id": rid, "kind": r["kind"], "due": model.local_text(x),
-                    "at": model.local_text(x), "t": r["t"] + 0.01})
+                    "at": model.local_text(x), "t": t})
     for rid, xs in exp.missed.items():
         out.append({"ev": "missed", "id": rid, "times": len(xs), "last": model.local_text(max(xs)), "t": 0})
     out.sort(key=lambda l: l["t"])

@@ -159,6 +159,7 @@ class Expectation:
         # id -> set of due seconds that must be listed / may be listed
         self.missed = {}
         self.missed_optional = {}
+        self.missed_t = {}  # id -> steady moment of its first listing
         # id -> list of Row versions ever seen (to tell a wrong day from other faults)
         self.versions = {}
         self.deaths = []  # steady moments the agent died at (kills)
@@ -172,8 +173,9 @@ class Expectation:
             f = g
         return f(day)
 
-    def add_missed(self, rid, x, optional=False):
+    def add_missed(self, rid, x, t, optional=False):
         (self.missed_optional if optional else self.missed).setdefault(rid, set()).add(x)
+        self.missed_t.setdefault(rid, t)
 
 
 class _Model:
@@ -192,6 +194,8 @@ class _Model:
             self._put(Row(r))
         self.log_settings(0.0)
         self.running = False
+        self.cut_second = None  # a second a kill cut short
+        self.cut_ambiguous = False
         self.last = None  # last local second examined
         self.high = None  # latest local second ever examined
         self.fired = set()
@@ -253,11 +257,18 @@ class _Model:
         """Carry out the rows due in x at steady moment te; returns how many rang
         and, if limit is reached, stops right after that ring."""
         n = 0
-        for row in self.due_rows(x):
-            if (row.id, x) in self.fired or row.refused():
-                continue
+        due = [r for r in self.due_rows(x) if (r.id, x) not in self.fired and not r.refused()]
+        if limit is not None and limit < len(due) and len({r.kind for r in due}) > 1:
+            # each kind keeps table order, but which kind goes first is open: a kill
+            # in mid-second may leave any of these rows rung, caught up or listed
+            self.cut_ambiguous = True
+            for r in due:
+                self.exp.add_missed(r.id, x, te, optional=True)
+        for row in due:
             self.fired.add((row.id, x))
-            self.exp.rings[(row.id, x)] = {"t": te, "optional": optional, "kind": row.kind}
+            self.exp.rings[(row.id, x)] = {"t": None if self.cut_ambiguous and limit is not None else te,
+                                           "optional": optional or (self.cut_ambiguous and limit is not None),
+                                           "kind": row.kind}
             if row.one_off():
                 self._drop(row.id)
             n += 1
@@ -297,26 +308,32 @@ class _Model:
         l1 = self.last
         if l2 > l1:
             lo = max(l1 + 1, l2 - LOOK_BACK + 1)
-            cut = getattr(self, "cut_second", None)
+            cut = self.cut_second
             self.cut_second = None
             for x in range(lo, l2 + 1):
                 if not self.by_tod.get(x % DAY):
                     continue
                 if x >= l2 - CATCH_UP + 1:
                     edge = x <= l2 - CATCH_UP + 2
-                    optional = first or edge or x <= self.high
+                    either = x == cut and self.cut_ambiguous
+                    optional = first or edge or x <= self.high or either
+                    before = set(self.exp.rings)
                     self.ring_second(x, t, optional=optional)
+                    if either:
+                        for key in set(self.exp.rings) - before:
+                            self.exp.rings[key]["t"] = None
                     if edge or x == cut:
                         for row in self.due_rows(x):
                             if (row.id, x) not in self.fired and not row.refused():
-                                self.exp.add_missed(row.id, x, optional=True)
+                                self.exp.add_missed(row.id, x, t, optional=True)
                 elif x > self.high or x == cut:
                     optional = x >= l2 - CATCH_UP - 1 or x == cut or x <= l2 - LOOK_BACK + 2
                     for row in self.due_rows(x):
                         if (row.id, x) not in self.fired:
-                            self.exp.add_missed(row.id, x, optional=optional)
+                            self.exp.add_missed(row.id, x, t, optional=optional)
             self.last = l2
             self.high = max(self.high, l2)
+            self.cut_ambiguous = False
         elif l2 < l1:
             # set back: the second it lands in may count as passed or not
             self.last = l2 - 1

@@ -109,6 +109,16 @@ class Clocks(unittest.TestCase):
         x = local(2026, 3, 2, 8, 1)
         self.assertEqual({k: v["t"] for k, v in exp.rings.items()}, {(1, x): 60, (2, x): 60, (3, x): 90})
 
+    def test_kill_in_mid_second_across_kinds_leaves_the_order_open(self):
+        rows = [row(1, "每天", "8:01:00", kind="程序"), row(2, "每天", "8:01:00")]
+        exp = run(local(2026, 3, 2, 8, 0), rows,
+                  [{"t": 59.5, "op": "kill", "seconds": 600, "after_rings": 1}])
+        x = local(2026, 3, 2, 8, 1)
+        # either may ring before the kill; the other is listed on the late start
+        self.assertTrue(exp.rings[(1, x)]["optional"])
+        self.assertEqual(exp.missed, {})
+        self.assertEqual(exp.missed_optional, {1: {x}, 2: {x}})
+
     def test_row_written_in_its_own_second_waits_for_the_next_day(self):
         exp = run(local(2026, 3, 2, 8, 0), [], [{"t": 60.5, "op": "add", "row": row(7, "每天", "8:01:00"),
                                                   "notice": "kind"}], duration=2 * model.DAY)
