@@ -34,6 +34,14 @@ class Run:
         self.failure = failure  # why the run itself failed, or None
 
 
+def sim_environment():
+    # The agent writes its state before each ring; in memory that costs no disk flush.
+    env = dict(os.environ)
+    if os.access("/dev/shm", os.W_OK):
+        env["TMPDIR"] = "/dev/shm"
+    return env
+
+
 def run_sim(sim, sc, keep_dir=None, timeout=1800):
     with tempfile.TemporaryDirectory(prefix="yueshi-sim-") as tmp:
         path = os.path.join(keep_dir or tmp, "scenario-%s.json" % sc.get("seed", "x"))
@@ -44,7 +52,7 @@ def run_sim(sim, sc, keep_dir=None, timeout=1800):
             sim = os.path.abspath(sim)
         try:
             p = subprocess.run([sim, path, os.path.abspath(model.SHIPPED_HOLIDAYS)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                               timeout=timeout, cwd=tmp)
+                               timeout=timeout, cwd=tmp, env=sim_environment())
         except subprocess.TimeoutExpired:
             return Run([], time.monotonic() - began, "timed out after %d s" % timeout)
         except OSError as e:
