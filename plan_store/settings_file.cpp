@@ -32,7 +32,7 @@ struct IniLines
     QString lineEnd = QStringLiteral("\n");
 };
 
-IniLines readLines(const QString& path)
+QByteArray readBytes(const QString& path)
 {
     requireEncoding();
     QFile file(path);
@@ -43,6 +43,12 @@ IniLines readLines(const QString& path)
         bytes = file.readAll();
     if (!file.isOpen() || file.error() != QFileDevice::NoError)
         throw SettingsReadError(QStringLiteral("无法读取设置文件 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    return bytes;
+}
+
+IniLines linesOf(const QByteArray& bytes)
+{
+    requireEncoding();
     QString text;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         text = QString::fromUtf8(bytes.mid(3));
@@ -225,14 +231,38 @@ QString SettingsFile::shippedInstead(const QString& path) const
     return QFileInfo::exists(shipped) ? shipped : path;
 }
 
-std::optional<QString> SettingsFile::lookUp(const QString& section, const QString& key) const
+std::optional<QString> IniText::valueOf(const QByteArray& file, const QString& section, const QString& key)
 {
-    const IniLines ini = readLines(m_path);
+    const IniLines ini = linesOf(file);
     const Position pos = find(ini.lines, section, key);
     if (pos.keyLine < 0)
         return std::nullopt;
     const QString& line = ini.lines[pos.keyLine];
     return decodeValue(line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed());
+}
+
+QByteArray IniText::withValue(const QByteArray& file, const QString& section, const QString& key,
+                              const QString& value)
+{
+    IniLines ini = linesOf(file);
+    const Position pos = find(ini.lines, section, key);
+    const QString entry = key + QLatin1Char('=') + encodeValue(value);
+    if (pos.keyLine >= 0) {
+        ini.lines[pos.keyLine] = entry;
+    } else if (pos.sectionEnd >= 0) {
+        ini.lines.insert(pos.sectionEnd, entry);
+    } else {
+        if (!ini.lines.isEmpty() && !ini.lines.constLast().trimmed().isEmpty())
+            ini.lines << QString();
+        ini.lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
+    }
+    QStringEncoder encode(kEncoding);
+    return encode(ini.lines.join(ini.lineEnd) + ini.lineEnd);
+}
+
+std::optional<QString> SettingsFile::lookUp(const QString& section, const QString& key) const
+{
+    return IniText::valueOf(readBytes(m_path), section, key);
 }
 
 QString SettingsFile::readText(const QString& section, const QString& key, const QString& fallback) const
@@ -249,21 +279,7 @@ void SettingsFile::writeText(const QString& section, const QString& key, const Q
     if (!lock.tryLock(kLockWaitMs))
         throw refused();
 
-    IniLines ini = readLines(m_path);
-    const Position pos = find(ini.lines, section, key);
-    const QString entry = key + QLatin1Char('=') + encodeValue(value);
-    if (pos.keyLine >= 0) {
-        ini.lines[pos.keyLine] = entry;
-    } else if (pos.sectionEnd >= 0) {
-        ini.lines.insert(pos.sectionEnd, entry);
-    } else {
-        if (!ini.lines.isEmpty() && !ini.lines.constLast().trimmed().isEmpty())
-            ini.lines << QString();
-        ini.lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
-    }
-
-    QStringEncoder encode(kEncoding);
-    const QByteArray bytes = encode(ini.lines.join(ini.lineEnd) + ini.lineEnd);
+    const QByteArray bytes = IniText::withValue(readBytes(m_path), section, key, value);
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw refused();

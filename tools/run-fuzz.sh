@@ -32,6 +32,12 @@ declare -A max_len=(
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 work=${FUZZ_WORK_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/yueshi-fuzz.XXXXXX")}
 mkdir -p "$work"
+# The targets write their files many thousand times a second: in memory where there is room.
+scratch_root=$work/scratch
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  scratch_root=$(mktemp -d /dev/shm/yueshi-fuzz.XXXXXX)
+  trap 'rm -rf "$scratch_root"' EXIT
+fi
 
 launcher=()
 if command -v ccache >/dev/null; then
@@ -43,7 +49,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --parallel 2 -- ${targets[@]/#/fuzz_} >/dev/null
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0}
+# Shorter allocation stacks and quarantine: the readers allocate much, and the machine is small.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:malloc_context_size=10:quarantine_size_mb=64}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 failed=0
 total_execs=0
@@ -51,7 +58,7 @@ for name in "${targets[@]}"; do
   [ -n "${max_len[$name]:-}" ] || { echo "run-fuzz: no target $name" >&2; exit 2; }
   corpus=$work/corpus/$name
   artifacts=$work/artifacts/$name
-  scratch=$work/scratch/$name
+  scratch=$scratch_root/$name
   log=$work/fuzz_$name.log
   rm -rf "$corpus" "$scratch"
   mkdir -p "$corpus" "$artifacts" "$scratch"
