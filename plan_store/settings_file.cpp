@@ -15,6 +15,7 @@
 namespace {
 
 constexpr char kEncoding[] = "GB18030";
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 // Longer than any write takes; a lock left by a crashed writer is stale after QLockFile's 30 s.
 constexpr int kLockWaitMs = 10000;
 
@@ -50,7 +51,7 @@ IniLines linesOf(const QByteArray& bytes)
 {
     requireEncoding();
     QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
+    if (bytes.startsWith(kUtf8Mark)) {
         text = QString::fromUtf8(bytes.mid(3));
     } else {
         QStringDecoder decode(kEncoding);
@@ -256,8 +257,14 @@ QByteArray IniText::withValue(const QByteArray& file, const QString& section, co
             ini.lines << QString();
         ini.lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
     }
+    const QString text = ini.lines.join(ini.lineEnd) + ini.lineEnd;
     QStringEncoder encode(kEncoding);
-    return encode(ini.lines.join(ini.lineEnd) + ini.lineEnd);
+    const QByteArray bytes = encode(text);
+    // GB18030 that starts with the bytes of UTF-8's byte order mark (锘 and a character led by
+    // BF) would read back as UTF-8, every other value garbled: that text is written as UTF-8.
+    if (bytes.startsWith(kUtf8Mark))
+        return kUtf8Mark + text.toUtf8();
+    return bytes;
 }
 
 std::optional<QString> SettingsFile::lookUp(const QString& section, const QString& key) const
