@@ -76,6 +76,15 @@ std::optional<HolidayCalendar::Mark> markOf(icalcomponent* event, QString& name)
     return mark;
 }
 
+// The name as the holiday file can hold it: on one line, its blanks single spaces as the reader
+// leaves them, and without a # that would cut it short as a comment.
+QString nameForFile(QString name)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    return name.replace(blanks, QStringLiteral(" ")).trimmed().replace(QLatin1Char('#'), QChar(0xFF03));
+}
+
 bool plausibleYear(int year)
 {
     return year >= HolidayImport::kFirstYear && year <= HolidayImport::kLastYear;
@@ -129,8 +138,9 @@ void readEvent(icalcomponent* event, HolidayImport::Result& result)
     const QDate last = first.addDays(*days - 1);
     if (!plausibleYear(last.year()))
         return skip(Skip::OutsideYears);
+    const HolidayCalendar::Day holiday{*mark, nameForFile(name)};
     for (QDate day = first; day <= last; day = day.addDays(1))
-        result.days.set(day, {*mark, name});
+        result.days.set(day, holiday);
 }
 
 void readCalendar(icalcomponent* calendar, HolidayImport::Result& result)
