@@ -83,7 +83,7 @@ for name in "${targets[@]}"; do
     failed=1
   elif [ "$findings" -ne 0 ]; then
     echo "run-fuzz: fuzz_$name found $findings; inputs in $artifacts, log $log" >&2
-    grep -E -m1 -A12 'ERROR|CHECK FAILED|runtime error' "$log" >&2 || tail -20 "$log" >&2
+    { grep -a -E -m3 'CHECK FAILED|ERROR:|runtime error' "$log" || tail -20 "$log"; } >&2
     failed=1
   fi
 done

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <sanitizer/common_interface_defs.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -58,10 +60,18 @@ inline QList<QByteArray> parts(const uint8_t* data, size_t size)
     return bytesOf(data, size).split('\0');
 }
 
-// A broken promise of the reader: stops the run with the input kept.
+// A broken promise of the reader: stops the run with the input kept. Said where the
+// sanitizers report, which is libFuzzer's output even when the target's own is closed.
 [[noreturn]] inline void fail(const QString& what)
 {
-    std::fprintf(stderr, "CHECK FAILED: %s\n", what.toUtf8().constData());
+    QByteArray line = "CHECK FAILED: ";
+    for (const char c : what.toUtf8()) {
+        if (c >= 0 && c < ' ')
+            line += "\\x" + QByteArray::number(uchar(c), 16).rightJustified(2, '0');
+        else
+            line += c;
+    }
+    __sanitizer_report_error_summary(line.constData());
     std::abort();
 }
 
