@@ -290,6 +290,17 @@ QString Result::skippedText() const
     return text;
 }
 
+QByteArray mergedFile(const QByteArray& userFile, const HolidayCalendar& imported, const QString& icsName)
+{
+    QStringList lines = fileHeader();
+    const QStringList kept = keptLines(LocalText::decode(userFile), imported);
+    if (!kept.isEmpty())
+        lines << QString() << kept;
+    lines << QString() << QStringLiteral("# 导入自“%1”").arg(icsName);
+    // Written as UTF-8 whatever the old file was: both readers take it.
+    return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + imported.toText(QString())).toUtf8();
+}
+
 Outcome importInto(const QString& icsPath, const QString& userCalendarPath)
 {
     const QString userName = fileName(userCalendarPath);
@@ -313,28 +324,21 @@ Outcome importInto(const QString& icsPath, const QString& userCalendarPath)
                            .arg(fileName(icsPath), result.skippedText())};
     }
 
-    QStringList lines = fileHeader();
+    QByteArray oldBytes;
     QFile old(userCalendarPath);
     if (old.exists()) {
         if (!old.open(QIODevice::ReadOnly)) {
             return {false, QStringLiteral("无法读取“%1”，没有导入任何日期。")
                                .arg(QDir::toNativeSeparators(userCalendarPath))};
         }
-        const QByteArray oldBytes = old.read(HolidayCalendar::kMaxFileBytes + 1);
+        oldBytes = old.read(HolidayCalendar::kMaxFileBytes + 1);
         if (oldBytes.size() > HolidayCalendar::kMaxFileBytes) {
             return {false, QStringLiteral("“%1”大于 %2 KB，无法合并，没有导入任何日期。")
                                .arg(userName)
                                .arg(HolidayCalendar::kMaxFileBytes / 1024)};
         }
-        const QStringList kept = keptLines(LocalText::decode(oldBytes), result.days);
-        if (!kept.isEmpty())
-            lines << QString() << kept;
     }
-    lines << QString() << QStringLiteral("# 导入自“%1”").arg(fileName(icsPath));
-    // Written as UTF-8 whatever the old file was: both readers take it.
-    const QByteArray text =
-        (lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + result.days.toText(QString()))
-            .toUtf8();
+    const QByteArray text = mergedFile(oldBytes, result.days, fileName(icsPath));
     if (text.size() > HolidayCalendar::kMaxFileBytes) {
         return {false, QStringLiteral("导入后“%1”将大于 %2 KB，没有导入任何日期。")
                            .arg(userName)
