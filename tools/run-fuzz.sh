@@ -20,6 +20,10 @@ while [ $# -gt 0 ]; do
     *) targets+=("$1"); shift ;;
   esac
 done
+# libFuzzer takes 0 for no limit at all.
+case $seconds in
+  ''|*[!0-9]*|0) echo "run-fuzz: --seconds takes a whole number above 0" >&2; exit 2 ;;
+esac
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(settings_file holiday_calendar holiday_import plan_row time_client notices update_check command_line)
 fi
