@@ -82,7 +82,9 @@ QString nameForFile(QString name)
 {
     static const QRegularExpression blanks(QStringLiteral("\\s+"),
                                            QRegularExpression::UseUnicodePropertiesOption);
-    return name.replace(blanks, QStringLiteral(" ")).trimmed().replace(QLatin1Char('#'), QChar(0xFF03));
+    return name.replace(blanks, QStringLiteral(" "))
+        .trimmed()
+        .replace(QLatin1Char('#'), QChar(0xFF03));
 }
 
 bool plausibleYear(int year)
@@ -290,7 +292,8 @@ QString Result::skippedText() const
     return text;
 }
 
-QByteArray mergedFile(const QByteArray& userFile, const HolidayCalendar& imported, const QString& icsName)
+QByteArray mergedFile(const QByteArray& userFile, const HolidayCalendar& imported,
+                      const QString& icsName)
 {
     QStringList lines = fileHeader();
     const QStringList kept = keptLines(LocalText::decode(userFile), imported);
@@ -298,7 +301,8 @@ QByteArray mergedFile(const QByteArray& userFile, const HolidayCalendar& importe
         lines << QString() << kept;
     lines << QString() << QStringLiteral("# 导入自“%1”").arg(icsName);
     // Written as UTF-8 whatever the old file was: both readers take it.
-    return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + imported.toText(QString())).toUtf8();
+    return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + imported.toText(QString()))
+        .toUtf8();
 }
 
 Outcome importInto(const QString& icsPath, const QString& userCalendarPath)

@@ -232,7 +232,8 @@ QString SettingsFile::shippedInstead(const QString& path) const
     return QFileInfo::exists(shipped) ? shipped : path;
 }
 
-std::optional<QString> IniText::valueOf(const QByteArray& file, const QString& section, const QString& key)
+std::optional<QString> IniText::valueOf(const QByteArray& file, const QString& section,
+                                        const QString& key)
 {
     const IniLines ini = linesOf(file);
     const Position pos = find(ini.lines, section, key);

@@ -41,7 +41,8 @@ namespace IniText {
 // The stored text of the key, even when it is empty; none when the key is absent.
 std::optional<QString> valueOf(const QByteArray& file, const QString& section, const QString& key);
 // The file with the key set to value, added to its section (the section added) when absent.
-QByteArray withValue(const QByteArray& file, const QString& section, const QString& key, const QString& value);
+QByteArray withValue(const QByteArray& file, const QString& section, const QString& key,
+                     const QString& value);
 } // namespace IniText
 
 // An ini file in GB18030 (a superset of GBK, byte-identical for every GBK text). Nothing is

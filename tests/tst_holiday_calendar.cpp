@@ -456,12 +456,14 @@ class TestHolidayCalendar : public QObject
         QTest::addColumn<QByteArray>("summary");
         QTest::addColumn<QString>("name");
         QTest::newRow("a carriage return") << QByteArray("元旦\r0(休)") << QStringLiteral("元旦 0");
-        QTest::newRow("an escaped line break") << QByteArray("国庆\\n节(休)") << QStringLiteral("国庆 节");
+        QTest::newRow("an escaped line break")
+            << QByteArray("国庆\\n节(休)") << QStringLiteral("国庆 节");
         // Written as it came, the second line would be a day of its own.
         QTest::newRow("a line break and a date")
             << QByteArray("国庆\\n2027-10-02 班(休)") << QStringLiteral("国庆 2027-10-02 班");
         QTest::newRow("a #") << QByteArray("调休#2(班)") << QStringLiteral("调休＃2");
-        QTest::newRow("blanks") << QByteArray("  劳动节\t \xE3\x80\x80 假期 (休)") << QStringLiteral("劳动节 假期");
+        QTest::newRow("blanks") << QByteArray("  劳动节\t \xE3\x80\x80 假期 (休)")
+                                << QStringLiteral("劳动节 假期");
     }
 
     void importedNamesReadBack()

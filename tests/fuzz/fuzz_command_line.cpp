@@ -17,8 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (QByteArray& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    const std::optional<int> exitCode = CommandLine::handle(int(arguments.size()), argv.data(), QStringLiteral("yueshi"),
-                                                            QStringLiteral("悦时电脑闹钟的设置程序。"));
-    Fuzz::check(!exitCode || *exitCode == 0 || *exitCode == 1, QStringLiteral("exit code %1").arg(*exitCode));
+    const std::optional<int> exitCode =
+        CommandLine::handle(int(arguments.size()), argv.data(), QStringLiteral("yueshi"),
+                            QStringLiteral("悦时电脑闹钟的设置程序。"));
+    Fuzz::check(!exitCode || *exitCode == 0 || *exitCode == 1,
+                QStringLiteral("exit code %1").arg(*exitCode));
     return 0;
 }

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Workdays::coverageText(coverage, 2026);
     calendar.problemSummary();
     calendar.problemText(HolidayCalendar::kUserFileName);
-    Fuzz::check(calendar.count(HolidayCalendar::Mark::Holiday) + calendar.count(HolidayCalendar::Mark::Workday) ==
+    Fuzz::check(calendar.count(HolidayCalendar::Mark::Holiday) +
+                        calendar.count(HolidayCalendar::Mark::Workday) ==
                     calendar.size(),
                 QStringLiteral("a day neither 休 nor 班"));
 
@@ -29,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // The calendar written out reads back as the same calendar, with no line it cannot read.
-    const HolidayCalendar again = HolidayCalendar::parse(calendar.toText(QStringLiteral("# 我的节假日安排")));
+    const HolidayCalendar again =
+        HolidayCalendar::parse(calendar.toText(QStringLiteral("# 我的节假日安排")));
     Fuzz::check(again == calendar, QStringLiteral("written calendar reads back otherwise"));
     Fuzz::check(again.skippedLines() == 0, QStringLiteral("written calendar has unreadable lines"));
     return 0;

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const HolidayImport::Result result = HolidayImport::parseIcs(ics);
     result.skippedText();
-    Fuzz::check(result.holidays + result.workdays == result.days.size(), QStringLiteral("day counts"));
+    Fuzz::check(result.holidays + result.workdays == result.days.size(),
+                QStringLiteral("day counts"));
     const HolidayCalendar::Coverage coverage = result.days.coverage();
     for (const QList<int>& years : {coverage.fullYears, coverage.partYears}) {
         for (int year : years)
@@ -30,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Every imported day reads back as imported, and the file has no line more that the
     // calendar cannot read.
     const HolidayCalendar old = HolidayCalendar::parse(LocalText::decode(userFile));
-    const QByteArray merged = HolidayImport::mergedFile(userFile, result.days, QStringLiteral("节假日.ics"));
+    const QByteArray merged =
+        HolidayImport::mergedFile(userFile, result.days, QStringLiteral("节假日.ics"));
     const HolidayCalendar written = HolidayCalendar::parse(LocalText::decode(merged));
     HolidayCalendar expected = written;
     expected.merge(result.days);
@@ -40,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     .arg(written.skippedLines())
                     .arg(old.skippedLines()));
     // Imported again, the file stays as it is.
-    Fuzz::check(HolidayImport::mergedFile(merged, result.days, QStringLiteral("节假日.ics")) == merged,
+    Fuzz::check(HolidayImport::mergedFile(merged, result.days, QStringLiteral("节假日.ics")) ==
+                    merged,
                 QStringLiteral("a second import changes the file"));
     return 0;
 }

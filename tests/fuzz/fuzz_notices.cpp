@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The bus carries valid UTF-8 only; what is not arrives replaced.
     const QString name = QString::fromUtf8(Fuzz::bytesOf(data, size));
     if (const std::optional<Notice> notice = noticeFromName(name))
-        Fuzz::check(noticeName(*notice) == name, QStringLiteral("“%1” taken for another notice").arg(name));
+        Fuzz::check(noticeName(*notice) == name,
+                    QStringLiteral("“%1” taken for another notice").arg(name));
     return 0;
 }

@@ -22,8 +22,9 @@ bool mondayToFriday(QDate day)
 
 // Days where rules go wrong: month and year ends, a leap day, the days summer time starts and
 // ends.
-const QDate kDays[] = {QDate(2028, 2, 29), QDate(2027, 2, 28), QDate(2026, 12, 31), QDate(2027, 1, 1),
-                       QDate(2026, 3, 29), QDate(2026, 10, 25), QDate(2026, 4, 30), QDate(2026, 5, 31)};
+const QDate kDays[] = {QDate(2028, 2, 29), QDate(2027, 2, 28), QDate(2026, 12, 31),
+                       QDate(2027, 1, 1),  QDate(2026, 3, 29), QDate(2026, 10, 25),
+                       QDate(2026, 4, 30), QDate(2026, 5, 31)};
 
 } // namespace
 
@@ -41,14 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // What is read is what the programs write back.
     const std::optional<QDate> date = TimeTexts::parseDate(row.date);
     if (date)
-        Fuzz::check(TimeTexts::parseDate(TimeTexts::dateText(*date)) == date, QStringLiteral("date text"));
+        Fuzz::check(TimeTexts::parseDate(TimeTexts::dateText(*date)) == date,
+                    QStringLiteral("date text"));
     const std::optional<QTime> time = TimeTexts::parseTime(row.time);
     if (time)
-        Fuzz::check(TimeTexts::parseTime(TimeTexts::timeText(*time)) == time, QStringLiteral("time text"));
+        Fuzz::check(TimeTexts::parseTime(TimeTexts::timeText(*time)) == time,
+                    QStringLiteral("time text"));
     if (const std::optional<QTime> typed = TimeTexts::parseTypedTime(row.time))
-        Fuzz::check(TimeTexts::parseTime(TimeTexts::timeText(*typed)) == typed, QStringLiteral("typed time"));
+        Fuzz::check(TimeTexts::parseTime(TimeTexts::timeText(*typed)) == typed,
+                    QStringLiteral("typed time"));
     const std::optional<QDateTime> moment = TimeTexts::parseMoment(row.date, row.time);
-    Fuzz::check(moment.has_value() == (date && time), QStringLiteral("moment without date and time"));
+    Fuzz::check(moment.has_value() == (date && time),
+                QStringLiteral("moment without date and time"));
 
     QList<QDate> days(std::begin(kDays), std::end(kDays));
     if (date)
@@ -60,9 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QDateTime at(day, *time);
         // The row is due at its second only on a day it can fall due on.
         if (isDue(row, at, mondayToFriday))
-            Fuzz::check(canFallDueOn(row, at.date(), mondayToFriday) && TimeTexts::timeText(at.time()) == row.time,
+            Fuzz::check(canFallDueOn(row, at.date(), mondayToFriday) &&
+                            TimeTexts::timeText(at.time()) == row.time,
                         QStringLiteral("due on a day it cannot fall due"));
-        else if (canFall && at.date() == day && at.time() == *time && row.time == TimeTexts::timeText(*time))
+        else if (canFall && at.date() == day && at.time() == *time &&
+                 row.time == TimeTexts::timeText(*time))
             Fuzz::fail(QStringLiteral("not due at its own time on a day it falls due"));
     }
 

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray input = Fuzz::bytesOf(data, size);
     const qsizetype nul = input.indexOf('\0');
     const QByteArray file = nul < 0 ? input : input.left(nul);
-    const QString value = nul < 0 ? QStringLiteral("C:\\音乐\\闹钟.mp3") : QString::fromUtf8(input.mid(nul + 1));
+    const QString value =
+        nul < 0 ? QStringLiteral("C:\\音乐\\闹钟.mp3") : QString::fromUtf8(input.mid(nul + 1));
 
     const QString path = Fuzz::scratchFile(QStringLiteral("config.ini"));
     Fuzz::writeFile(path, file);
@@ -42,14 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const SettingKey& written = SettingKeys::kAlarmText;
         const QByteArray after = IniText::withValue(file, written.section, written.key, value);
         const auto read = IniText::valueOf(after, written.section, written.key);
-        Fuzz::check(read == value, QStringLiteral("wrote “%1”, read “%2”").arg(value, read.value_or("(none)")));
+        Fuzz::check(read == value,
+                    QStringLiteral("wrote “%1”, read “%2”").arg(value, read.value_or("(none)")));
         for (const SettingKey* key : kTextKeys) {
             if (key == &written)
                 continue;
             const auto was = IniText::valueOf(file, key->section, key->key);
             const auto is = IniText::valueOf(after, key->section, key->key);
-            Fuzz::check(was == is, QStringLiteral("%1 changed from “%2” to “%3”")
-                                       .arg(key->key, was.value_or("(none)"), is.value_or("(none)")));
+            Fuzz::check(was == is,
+                        QStringLiteral("%1 changed from “%2” to “%3”")
+                            .arg(key->key, was.value_or("(none)"), is.value_or("(none)")));
         }
     } catch (const SettingsError&) {
         Fuzz::fail(QStringLiteral("a readable file was refused"));

@@ -56,12 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     delete served;
 
     Fuzz::check(answered.has_value() != failed, QStringLiteral("answered and failed"));
-    Fuzz::check(answered.has_value() == (answer.size() == 4),
-                QStringLiteral("%1 bytes %2").arg(answer.size()).arg(answered ? "taken" : "refused"));
+    Fuzz::check(
+        answered.has_value() == (answer.size() == 4),
+        QStringLiteral("%1 bytes %2").arg(answer.size()).arg(answered ? "taken" : "refused"));
     if (answered) {
         // The moment read is the one sent, modulo the protocol's 2^32 seconds.
         const quint32 sent = qFromBigEndian<quint32>(answer.constData());
-        const qint64 since1900 = QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC).secsTo(*answered);
+        const qint64 since1900 =
+            QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC).secsTo(*answered);
         Fuzz::check(since1900 >= 0 && since1900 < 2 * kEra && since1900 % kEra == sent,
                     QStringLiteral("%1 read as %2").arg(sent).arg(answered->toString(Qt::ISODate)));
         TimeSyncTexts::momentText(*answered);
