@@ -185,7 +185,8 @@ QStringList keptLines(const QString& text, const HolidayCalendar& imported)
     const QStringList old = text.split(QLatin1Char('\n'));
     for (auto line = old.rbegin(); line != old.rend(); ++line) {
         QString kept = *line;
-        if (kept.endsWith(QLatin1Char('\r')))
+        // All of them: a line that kept one would lose it at the next import.
+        while (kept.endsWith(QLatin1Char('\r')))
             kept.chop(1);
         if (fileHeader().contains(kept))
             continue;

@@ -590,6 +590,28 @@ class TestHolidayCalendar : public QObject
             QStringLiteral("# 导入自“第二.ics”\n\n# 2028 年\n2028-01-01 休 元旦\n")));
     }
 
+    // User files a fuzzer found that a second import of the same calendar changed again.
+    void secondImportChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("userFile");
+        QTest::newRow("CR CR LF line ends")
+            << gb18030(QStringLiteral("# 我自己记的\r\r\n2026-12-31 休 公司年假\r\r\n"));
+        QTest::newRow("a NUL and two CRs") << QByteArray("\0\r\r", 3);
+    }
+
+    void secondImportChangesNothing()
+    {
+        QFETCH(QByteArray, userFile);
+        const QString icsPath = QDir(m_data.path()).filePath(QStringLiteral("二月.ics"));
+        const QString userPath = QDir(m_data.path()).filePath(HolidayCalendar::kUserFileName);
+        writeFile(icsPath, ics({"DTSTART;VALUE=DATE:20280228\r\nSUMMARY:（班）"}));
+        writeFile(userPath, userFile);
+        QVERIFY(HolidayImport::importInto(icsPath, userPath).imported);
+        const QByteArray once = readFile(userPath);
+        QVERIFY(HolidayImport::importInto(icsPath, userPath).imported);
+        QCOMPARE(readFile(userPath), once);
+    }
+
     // Files too large to be a holiday calendar, or to be read at the agent's every start.
     void importRefusesHugeFiles()
     {
