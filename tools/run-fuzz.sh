@@ -6,8 +6,8 @@
 #
 #   tools/run-fuzz.sh [--seconds N] [target …]     (default: 60 s each, every target)
 #
-# FUZZ_BUILD_DIR (default build-fuzz) and FUZZ_WORK_DIR (default a new folder under $TMPDIR)
-# place the build and the working corpora, artifacts and scratch files.
+# FUZZ_BUILD_DIR (default build-fuzz) places the build, FUZZ_WORK_DIR the working corpora,
+# artifacts and logs (default: a new folder under $TMPDIR, removed after a run without findings).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=60
@@ -16,7 +16,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --seconds) seconds=$2; shift 2 ;;
     --seconds=*) seconds=${1#*=}; shift ;;
-    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
@@ -28,10 +28,14 @@ if [ ${#targets[@]} -eq 0 ]; then
   targets=(settings_file holiday_calendar holiday_import plan_row time_client notices update_check command_line)
 fi
 
-# The longest input worth trying, per target: a few times the largest real one.
+# The longest input worth trying, per target: room for the largest real one.
 declare -A max_len=(
   [settings_file]=4096 [holiday_calendar]=4096 [holiday_import]=8192 [plan_row]=256
   [time_client]=64 [notices]=64 [update_check]=1024 [command_line]=512)
+
+for name in "${targets[@]}"; do
+  [ -n "${max_len[$name]:-}" ] || { echo "run-fuzz: no target $name (${!max_len[*]})" >&2; exit 2; }
+done
 
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 work=${FUZZ_WORK_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/yueshi-fuzz.XXXXXX")}
@@ -59,7 +63,6 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 failed=0
 total_execs=0
 for name in "${targets[@]}"; do
-  [ -n "${max_len[$name]:-}" ] || { echo "run-fuzz: no target $name" >&2; exit 2; }
   corpus=$work/corpus/$name
   artifacts=$work/artifacts/$name
   scratch=$scratch_root/$name
@@ -91,5 +94,10 @@ for name in "${targets[@]}"; do
     failed=1
   fi
 done
-echo "RESULT total execs=$total_execs, artifacts and logs in $work"
+if [ $failed -eq 0 ] && [ -z "${FUZZ_WORK_DIR:-}" ]; then
+  rm -rf "$work"
+  echo "RESULT total execs=$total_execs"
+else
+  echo "RESULT total execs=$total_execs, artifacts and logs in $work"
+fi
 exit $failed
