@@ -76,6 +76,17 @@ std::optional<HolidayCalendar::Mark> markOf(icalcomponent* event, QString& name)
     return mark;
 }
 
+// The name as the holiday file can hold it: on one line, its blanks single spaces as the reader
+// leaves them, and without a # that would cut it short as a comment.
+QString nameForFile(QString name)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    return name.replace(blanks, QStringLiteral(" "))
+        .trimmed()
+        .replace(QLatin1Char('#'), QChar(0xFF03));
+}
+
 bool plausibleYear(int year)
 {
     return year >= HolidayImport::kFirstYear && year <= HolidayImport::kLastYear;
@@ -129,8 +140,9 @@ void readEvent(icalcomponent* event, HolidayImport::Result& result)
     const QDate last = first.addDays(*days - 1);
     if (!plausibleYear(last.year()))
         return skip(Skip::OutsideYears);
+    const HolidayCalendar::Day holiday{*mark, nameForFile(name)};
     for (QDate day = first; day <= last; day = day.addDays(1))
-        result.days.set(day, {*mark, name});
+        result.days.set(day, holiday);
 }
 
 void readCalendar(icalcomponent* calendar, HolidayImport::Result& result)
@@ -173,7 +185,8 @@ QStringList keptLines(const QString& text, const HolidayCalendar& imported)
     const QStringList old = text.split(QLatin1Char('\n'));
     for (auto line = old.rbegin(); line != old.rend(); ++line) {
         QString kept = *line;
-        if (kept.endsWith(QLatin1Char('\r')))
+        // All of them: a line that kept one would lose it at the next import.
+        while (kept.endsWith(QLatin1Char('\r')))
             kept.chop(1);
         if (fileHeader().contains(kept))
             continue;
@@ -280,6 +293,19 @@ QString Result::skippedText() const
     return text;
 }
 
+QByteArray mergedFile(const QByteArray& userFile, const HolidayCalendar& imported,
+                      const QString& icsName)
+{
+    QStringList lines = fileHeader();
+    const QStringList kept = keptLines(LocalText::decode(userFile), imported);
+    if (!kept.isEmpty())
+        lines << QString() << kept;
+    lines << QString() << QStringLiteral("# 导入自“%1”").arg(icsName);
+    // Written as UTF-8 whatever the old file was: both readers take it.
+    return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + imported.toText(QString()))
+        .toUtf8();
+}
+
 Outcome importInto(const QString& icsPath, const QString& userCalendarPath)
 {
     const QString userName = fileName(userCalendarPath);
@@ -303,28 +329,21 @@ Outcome importInto(const QString& icsPath, const QString& userCalendarPath)
                            .arg(fileName(icsPath), result.skippedText())};
     }
 
-    QStringList lines = fileHeader();
+    QByteArray oldBytes;
     QFile old(userCalendarPath);
     if (old.exists()) {
         if (!old.open(QIODevice::ReadOnly)) {
             return {false, QStringLiteral("无法读取“%1”，没有导入任何日期。")
                                .arg(QDir::toNativeSeparators(userCalendarPath))};
         }
-        const QByteArray oldBytes = old.read(HolidayCalendar::kMaxFileBytes + 1);
+        oldBytes = old.read(HolidayCalendar::kMaxFileBytes + 1);
         if (oldBytes.size() > HolidayCalendar::kMaxFileBytes) {
             return {false, QStringLiteral("“%1”大于 %2 KB，无法合并，没有导入任何日期。")
                                .arg(userName)
                                .arg(HolidayCalendar::kMaxFileBytes / 1024)};
         }
-        const QStringList kept = keptLines(LocalText::decode(oldBytes), result.days);
-        if (!kept.isEmpty())
-            lines << QString() << kept;
     }
-    lines << QString() << QStringLiteral("# 导入自“%1”").arg(fileName(icsPath));
-    // Written as UTF-8 whatever the old file was: both readers take it.
-    const QByteArray text =
-        (lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + result.days.toText(QString()))
-            .toUtf8();
+    const QByteArray text = mergedFile(oldBytes, result.days, fileName(icsPath));
     if (text.size() > HolidayCalendar::kMaxFileBytes) {
         return {false, QStringLiteral("导入后“%1”将大于 %2 KB，没有导入任何日期。")
                            .arg(userName)

@@ -53,6 +53,11 @@ struct Outcome
     QString message;
 };
 
+// The user's calendar file (empty when there is none) with the imported days merged in, the
+// imported days winning, as importInto() writes it.
+QByteArray mergedFile(const QByteArray& userFile, const HolidayCalendar& imported,
+                      const QString& icsName);
+
 // Reads the .ics file and merges its days into the user's calendar file, the imported days
 // winning. Nothing is written when the file cannot be read, is no iCalendar or holds no day.
 Outcome importInto(const QString& icsPath, const QString& userCalendarPath);

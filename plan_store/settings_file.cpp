@@ -15,6 +15,7 @@
 namespace {
 
 constexpr char kEncoding[] = "GB18030";
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 // Longer than any write takes; a lock left by a crashed writer is stale after QLockFile's 30 s.
 constexpr int kLockWaitMs = 10000;
 
@@ -32,7 +33,7 @@ struct IniLines
     QString lineEnd = QStringLiteral("\n");
 };
 
-IniLines readLines(const QString& path)
+QByteArray readBytes(const QString& path)
 {
     requireEncoding();
     QFile file(path);
@@ -43,8 +44,14 @@ IniLines readLines(const QString& path)
         bytes = file.readAll();
     if (!file.isOpen() || file.error() != QFileDevice::NoError)
         throw SettingsReadError(QStringLiteral("无法读取设置文件 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    return bytes;
+}
+
+IniLines linesOf(const QByteArray& bytes)
+{
+    requireEncoding();
     QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
+    if (bytes.startsWith(kUtf8Mark)) {
         text = QString::fromUtf8(bytes.mid(3));
     } else {
         QStringDecoder decode(kEncoding);
@@ -225,14 +232,45 @@ QString SettingsFile::shippedInstead(const QString& path) const
     return QFileInfo::exists(shipped) ? shipped : path;
 }
 
-std::optional<QString> SettingsFile::lookUp(const QString& section, const QString& key) const
+std::optional<QString> IniText::valueOf(const QByteArray& file, const QString& section,
+                                        const QString& key)
 {
-    const IniLines ini = readLines(m_path);
+    const IniLines ini = linesOf(file);
     const Position pos = find(ini.lines, section, key);
     if (pos.keyLine < 0)
         return std::nullopt;
     const QString& line = ini.lines[pos.keyLine];
     return decodeValue(line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed());
+}
+
+QByteArray IniText::withValue(const QByteArray& file, const QString& section, const QString& key,
+                              const QString& value)
+{
+    IniLines ini = linesOf(file);
+    const Position pos = find(ini.lines, section, key);
+    const QString entry = key + QLatin1Char('=') + encodeValue(value);
+    if (pos.keyLine >= 0) {
+        ini.lines[pos.keyLine] = entry;
+    } else if (pos.sectionEnd >= 0) {
+        ini.lines.insert(pos.sectionEnd, entry);
+    } else {
+        if (!ini.lines.isEmpty() && !ini.lines.constLast().trimmed().isEmpty())
+            ini.lines << QString();
+        ini.lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
+    }
+    const QString text = ini.lines.join(ini.lineEnd) + ini.lineEnd;
+    QStringEncoder encode(kEncoding);
+    const QByteArray bytes = encode(text);
+    // GB18030 that starts with the bytes of UTF-8's byte order mark (锘 and a character led by
+    // BF) would read back as UTF-8, every other value garbled: that text is written as UTF-8.
+    if (bytes.startsWith(kUtf8Mark))
+        return kUtf8Mark + text.toUtf8();
+    return bytes;
+}
+
+std::optional<QString> SettingsFile::lookUp(const QString& section, const QString& key) const
+{
+    return IniText::valueOf(readBytes(m_path), section, key);
 }
 
 QString SettingsFile::readText(const QString& section, const QString& key, const QString& fallback) const
@@ -249,21 +287,7 @@ void SettingsFile::writeText(const QString& section, const QString& key, const Q
     if (!lock.tryLock(kLockWaitMs))
         throw refused();
 
-    IniLines ini = readLines(m_path);
-    const Position pos = find(ini.lines, section, key);
-    const QString entry = key + QLatin1Char('=') + encodeValue(value);
-    if (pos.keyLine >= 0) {
-        ini.lines[pos.keyLine] = entry;
-    } else if (pos.sectionEnd >= 0) {
-        ini.lines.insert(pos.sectionEnd, entry);
-    } else {
-        if (!ini.lines.isEmpty() && !ini.lines.constLast().trimmed().isEmpty())
-            ini.lines << QString();
-        ini.lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
-    }
-
-    QStringEncoder encode(kEncoding);
-    const QByteArray bytes = encode(ini.lines.join(ini.lineEnd) + ini.lineEnd);
+    const QByteArray bytes = IniText::withValue(readBytes(m_path), section, key, value);
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw refused();

@@ -35,6 +35,16 @@ public:
     using SettingsError::SettingsError;
 };
 
+// The text of an ini file as SettingsFile reads and writes it: GB18030, or UTF-8 after a byte
+// order mark; written back in GB18030.
+namespace IniText {
+// The stored text of the key, even when it is empty; none when the key is absent.
+std::optional<QString> valueOf(const QByteArray& file, const QString& section, const QString& key);
+// The file with the key set to value, added to its section (the section added) when absent.
+QByteArray withValue(const QByteArray& file, const QString& section, const QString& key,
+                     const QString& value);
+} // namespace IniText
+
 // An ini file in GB18030 (a superset of GBK, byte-identical for every GBK text). Nothing is
 // cached: every read goes to the file, and every write replaces the whole file atomically
 // before it returns, so the other program reads what was written before a notice. Both

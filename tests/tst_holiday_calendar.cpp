@@ -449,6 +449,42 @@ class TestHolidayCalendar : public QObject
         QCOMPARE(skipsOf(result), skips);
     }
 
+    // Titles a fuzzer found that the user's file, once written, read otherwise: the name the
+    // import takes is the one the file gives back.
+    void importedNamesReadBack_data()
+    {
+        QTest::addColumn<QByteArray>("summary");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a carriage return") << QByteArray("元旦\r0(休)") << QStringLiteral("元旦 0");
+        QTest::newRow("an escaped line break")
+            << QByteArray("国庆\\n节(休)") << QStringLiteral("国庆 节");
+        // Written as it came, the second line would be a day of its own.
+        QTest::newRow("a line break and a date")
+            << QByteArray("国庆\\n2027-10-02 班(休)") << QStringLiteral("国庆 2027-10-02 班");
+        QTest::newRow("a #") << QByteArray("调休#2(班)") << QStringLiteral("调休＃2");
+        QTest::newRow("blanks") << QByteArray("  劳动节\t \xE3\x80\x80 假期 (休)")
+                                << QStringLiteral("劳动节 假期");
+    }
+
+    void importedNamesReadBack()
+    {
+        QFETCH(QByteArray, summary);
+        QFETCH(QString, name);
+        const QString icsPath = QDir(m_data.path()).filePath(QStringLiteral("名称.ics"));
+        const QString userFile = QDir(m_data.path()).filePath(HolidayCalendar::kUserFileName);
+        const QByteArray calendarText = ics({"DTSTART;VALUE=DATE:20271001\r\nSUMMARY:" + summary});
+        const HolidayImport::Result result = HolidayImport::parseIcs(calendarText);
+        QVERIFY(result.days.dayOn(QDate(2027, 10, 1)));
+        QCOMPARE(result.days.dayOn(QDate(2027, 10, 1))->name, name);
+        writeFile(icsPath, calendarText);
+        QVERIFY(HolidayImport::importInto(icsPath, userFile).imported);
+        const HolidayCalendar calendar = HolidayCalendar::readFile(userFile);
+        QCOMPARE(calendar.skippedLines(), 0);
+        QCOMPARE(calendar.size(), 1);
+        QVERIFY(calendar.dayOn(QDate(2027, 10, 1)));
+        QCOMPARE(calendar.dayOn(QDate(2027, 10, 1))->name, name);
+    }
+
     // The file of the report: an impossible date among good ones, imported off the calling
     // thread; the good ones come in and the message says what was left out and why.
     void importSaysWhatItSkipped()
@@ -552,6 +588,28 @@ class TestHolidayCalendar : public QObject
         QCOMPARE(again.count(QStringLiteral("# 2027 年")), 1);
         QVERIFY(again.contains(
             QStringLiteral("# 导入自“第二.ics”\n\n# 2028 年\n2028-01-01 休 元旦\n")));
+    }
+
+    // User files a fuzzer found that a second import of the same calendar changed again.
+    void secondImportChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("userFile");
+        QTest::newRow("CR CR LF line ends")
+            << gb18030(QStringLiteral("# 我自己记的\r\r\n2026-12-31 休 公司年假\r\r\n"));
+        QTest::newRow("a NUL and two CRs") << QByteArray("\0\r\r", 3);
+    }
+
+    void secondImportChangesNothing()
+    {
+        QFETCH(QByteArray, userFile);
+        const QString icsPath = QDir(m_data.path()).filePath(QStringLiteral("二月.ics"));
+        const QString userPath = QDir(m_data.path()).filePath(HolidayCalendar::kUserFileName);
+        writeFile(icsPath, ics({"DTSTART;VALUE=DATE:20280228\r\nSUMMARY:（班）"}));
+        writeFile(userPath, userFile);
+        QVERIFY(HolidayImport::importInto(icsPath, userPath).imported);
+        const QByteArray once = readFile(userPath);
+        QVERIFY(HolidayImport::importInto(icsPath, userPath).imported);
+        QCOMPARE(readFile(userPath), once);
     }
 
     // Files too large to be a holiday calendar, or to be read at the agent's every start.

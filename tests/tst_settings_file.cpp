@@ -251,6 +251,28 @@ private slots:
         QCOMPARE(readRaw().count('\n'), 3);
     }
 
+    // Files a fuzzer made that a write once turned into files that read otherwise.
+    void writeKeepsWhatTheFileSays_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("GB18030 that starts as a UTF-8 byte order mark once the CR is gone")
+            << QByteArray("\r\xEF\xBB\xBF[");
+        // 锘考 is EF BB BF BC in GB18030.
+        QTest::newRow("old Mac line ends, 锘考 first")
+            << gb18030(QStringLiteral("\r锘考=1\r[DaoJiShi]\rText=收菜了\r"));
+    }
+
+    void writeKeepsWhatTheFileSays()
+    {
+        QFETCH(QByteArray, file);
+        writeRaw(file);
+        SettingsFile settings(iniPath());
+        const QString before = settings.readText(SettingKeys::kCountdownText);
+        settings.writeText(SettingKeys::kAlarmText, QStringLiteral("闹钟"));
+        QCOMPARE(settings.readText(SettingKeys::kAlarmText), QStringLiteral("闹钟"));
+        QCOMPARE(settings.readText(SettingKeys::kCountdownText), before);
+    }
+
     void writeReplacesTheFileAtomically()
     {
         writeRaw("[config]\nZhengDianBaoShi=1\n");
