@@ -29,7 +29,8 @@ class SettingsFile;
 // when a row due there has a sound), so nothing runs while nothing can be due. A tick examines
 // every local second since the last one examined (ExaminedSeconds), so a late tick catches up.
 // Seconds are counted on the local wall clock: a row fires at most once for one local date and
-// time, even when the clock is set back or daylight saving repeats an hour. The rows due in a
+// time, even when the clock is set back or daylight saving repeats an hour, and across runs
+// (rememberCarriedOut). The rows due in a
 // second are queued and carried out by the DueQueue.
 class PlanScheduler : public QObject
 {
@@ -60,9 +61,10 @@ public:
     // At start: arms as armPlanTimers() does, but the scans go on from the moment an earlier run
     // had examined up to, so that its first tick finds what fell due while no agent ran.
     void armPlanTimersFrom(const QDateTime& examinedThrough);
-    // Rows carried out before, by this run or an earlier one: not carried out again for the
-    // same second.
+    // Rows an earlier run took up (its RingLog): not carried out again for the same second.
     void rememberCarriedOut(const QList<RingLog::Entry>& carried);
+    // Whether the row was taken up at that local second (read as if it were UTC), by this run
+    // or an earlier one, within kFiredMemorySeconds.
     bool carriedOut(qint64 rowId, qint64 wallSecond) const;
     void arm(PlanKind kind);
     bool isArmed(PlanKind kind) const;
