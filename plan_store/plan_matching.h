@@ -5,6 +5,7 @@
 #include <QDateTime>
 
 #include <functional>
+#include <optional>
 
 // Whether a work-day plan counts on that date (Workdays::isWorkday).
 using WorkdayTest = std::function<bool(QDate day)>;
@@ -17,3 +18,9 @@ bool isDue(const PlanRecord& row, const QDateTime& moment, const WorkdayTest& is
 // a monthly row on its day of the month (a 31号 row never in a shorter month); a 工作日 row on
 // a work day (asked only for such rows); a one-off row or a countdown on its date.
 bool canFallDueOn(const PlanRecord& row, QDate day, const WorkdayTest& isWorkday);
+
+// The first local moment after `after`, at most maxDays days on, at which the row is due by
+// isDue(); none when it never is in that span (a one-off row gone by, a time text that matches
+// no moment). Moments are compared by their local date and time.
+std::optional<QDateTime> nextDueMoment(const PlanRecord& row, const QDateTime& after,
+                                       const WorkdayTest& isWorkday, int maxDays);

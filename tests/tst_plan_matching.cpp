@@ -1,12 +1,27 @@
+#include "holiday_calendar.h"
 #include "plan_matching.h"
 #include "test_support.h"
 #include "time_texts.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace PlanTexts;
 
 Q_DECLARE_METATYPE(PlanRecord)
+
+namespace {
+// Monday to Friday, under the shipped table of holidays and make-up days.
+WorkdayTest shippedWorkdays()
+{
+    static const HolidayCalendar calendar = HolidayCalendar::readFile(QStringLiteral(YUESHI_SHIPPED_CALENDAR));
+    return [](QDate day) {
+        return Workdays::isWorkday(day, true, calendar, [](const QString& weekdayName) {
+            return weekdayName != QStringLiteral("星期六") && weekdayName != QStringLiteral("星期日");
+        });
+    };
+}
+} // namespace
 
 class TestPlanMatching : public QObject
 {
@@ -41,6 +56,93 @@ private slots:
         QCOMPARE(TimeTexts::dayOfMonthText(moment.date()), dayOfMonth);
         QCOMPARE(TimeTexts::parseDate(date), moment.date());
         QCOMPARE(TimeTexts::parseTime(time), QTime(moment.time().hour(), moment.time().minute(), moment.time().second()));
+    }
+
+    // A row's next due moment after a moment, under the shipped 2026 calendar.
+    void nextDueMoment_data()
+    {
+        QTest::addColumn<PlanRecord>("row");
+        QTest::addColumn<QDateTime>("after");
+        QTest::addColumn<int>("maxDays");
+        QTest::addColumn<QDateTime>("next"); // invalid: none
+
+        const auto at = [](int y, int mo, int d, int h, int mi, int s = 0) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s)); };
+        const QString at830 = QStringLiteral("8:30:00");
+        QTest::newRow("工作日 over 国庆") << makeRecord(kReminder, kWorkday, at830) << at(2026, 9, 30, 21, 30) << 14
+                                         << at(2026, 10, 8, 8, 30);
+        QTest::newRow("工作日 on the 调休 Saturday") << makeRecord(kReminder, kWorkday, at830) << at(2026, 10, 9, 9, 0) << 14
+                                                << at(2026, 10, 10, 8, 30);
+        QTest::newRow("工作日 beyond the span") << makeRecord(kReminder, kWorkday, at830) << at(2026, 9, 30, 21, 30) << 7
+                                               << QDateTime();
+        QTest::newRow("31号 skips a 30-day month") << makeRecord(kLaunch, kMonthly, "8:00:00", "31号") << at(2026, 11, 1, 0, 0)
+                                                   << 400 << at(2026, 12, 31, 8, 0);
+        QTest::newRow("daily, at its very second: the next day") << makeRecord(kShutdown, kDaily, "8:00:00")
+                                                                 << at(2026, 12, 14, 8, 0) << 1 << at(2026, 12, 15, 8, 0);
+        QTest::newRow("daily, a second before") << makeRecord(kShutdown, kDaily, "8:00:00") << at(2026, 12, 14, 7, 59, 59)
+                                                << 0 << at(2026, 12, 14, 8, 0);
+        QTest::newRow("weekly 三") << makeRecord(kReminder, kWeekly, "8:00:00", kNone, "三") << at(2026, 12, 14, 9, 0) << 14
+                                  << at(2026, 12, 16, 8, 0);
+        QTest::newRow("once, gone by") << makeRecord(kReminder, kOnce, "8:00:00", "2026-12-14") << at(2026, 12, 14, 9, 0)
+                                       << 400 << QDateTime();
+        QTest::newRow("once, date wrapped in blanks") << makeRecord(kReminder, kOnce, "8:00:00", " 2026-12-14\t")
+                                                      << at(2026, 12, 14, 7, 0) << 400 << at(2026, 12, 14, 8, 0);
+        QTest::newRow("once, further than the span") << makeRecord(kReminder, kOnce, "8:00:00", "2028-6-1")
+                                                     << at(2026, 12, 14, 7, 0) << 400 << QDateTime();
+        QTest::newRow("countdown on 2028-02-29") << makeRecord(kCountdown, kNone, "0:00:00", "2028-2-29")
+                                                 << at(2027, 3, 1, 0, 0) << 400 << at(2028, 2, 29, 0, 0);
+        QTest::newRow("a time with a blank never") << makeRecord(kReminder, kDaily, " 8:00:00") << at(2026, 12, 14, 7, 0)
+                                                   << 400 << QDateTime();
+        QTest::newRow("an hour with a zero never") << makeRecord(kReminder, kDaily, "08:00:00") << at(2026, 12, 14, 7, 0)
+                                                   << 400 << QDateTime();
+    }
+    void nextDueMoment()
+    {
+        QFETCH(PlanRecord, row);
+        QFETCH(QDateTime, after);
+        QFETCH(int, maxDays);
+        QFETCH(QDateTime, next);
+        QCOMPARE(::nextDueMoment(row, after, shippedWorkdays(), maxDays).value_or(QDateTime()), next);
+    }
+
+    // Random rows, asked at random moments of 2026: the next due moment is the first moment on
+    // which the firing rule finds the row due, looked for day by day.
+    void nextDueMomentAgreesWithFiring()
+    {
+        QRandomGenerator random(2026);
+        const WorkdayTest workday = shippedWorkdays();
+        const QStringList kinds{kReminder, kLaunch, kShutdown, kCountdown};
+        const QStringList periods{kOnce, kDaily, kWeekly, kWorkday, kMonthly};
+        const QStringList weekdays{"一", "二", "三", "四", "五", "六", "日", "无"};
+        const auto pick = [&](const QStringList& from) { return from.at(random.bounded(int(from.size()))); };
+        constexpr int kMaxDays = 60;
+        for (int n = 0; n < 400; ++n) {
+            const QDate someDay = QDate(2026, 1, 1).addDays(random.bounded(365));
+            QString time = TimeTexts::timeText(QTime(random.bounded(24), random.bounded(60), random.bounded(60)));
+            if (random.bounded(10) == 0)
+                time = QLatin1Char(' ') + time;
+            const QString kind = pick(kinds);
+            const QString period = kind == kCountdown ? kNone : pick(periods);
+            QString date = kNone;
+            if (period == kMonthly)
+                date = QStringLiteral("%1号").arg(random.bounded(1, 32));
+            else if (period == kOnce || kind == kCountdown)
+                date = TimeTexts::dateText(someDay.addDays(random.bounded(-5, 80)));
+            const PlanRecord row = makeRecord(kind, period, time, date, pick(weekdays));
+            const QDateTime after(someDay, QTime(random.bounded(24), random.bounded(60), random.bounded(60)));
+
+            std::optional<QDateTime> expected;
+            if (const std::optional<QTime> parsed = TimeTexts::parseTime(row.time)) {
+                for (int d = 0; d <= kMaxDays && !expected; ++d) {
+                    const QDateTime moment(after.date().addDays(d), *parsed);
+                    if (moment > after && isDue(row, moment, workday))
+                        expected = moment;
+                }
+            }
+            const std::optional<QDateTime> found = ::nextDueMoment(row, after, workday, kMaxDays);
+            QVERIFY2(found == expected, qPrintable(QStringLiteral("%1 %2 %3 %4 %5 after %6")
+                                                       .arg(row.kind, row.period, row.date, row.weekday, row.time,
+                                                            after.toString(Qt::ISODate))));
+        }
     }
 
     void dueRules_data()
