@@ -107,10 +107,10 @@ void AgentCore::planNewRow(PlanKind kind)
     m_scheduler->arm(kind);
 }
 
-bool AgentCore::remindLater(int minutes, const QString& musicPath, const QString& text)
+void AgentCore::remindLater(int minutes, const QString& musicPath, const QString& text)
 {
     if (!m_scheduler)
-        return false;
+        return;
     try {
         // Replaced or changed a moment ago, before the watcher said so: the row goes into the
         // file that is there now, and what came with it is planned too.
@@ -120,11 +120,10 @@ bool AgentCore::remindLater(int minutes, const QString& musicPath, const QString
     } catch (const PlanTableError& error) {
         emit problem(QStringLiteral("无法保存稍后提醒，%1 分钟后不会再次提醒。\n%2")
                          .arg(QString::number(minutes), error.message()));
-        return false;
+        return;
     }
     m_scheduler->arm(PlanKind::Reminder);
     emit tableChangedHere();
-    return true;
 }
 
 void AgentCore::tableFileChanged()

@@ -37,9 +37,9 @@ public:
     void end();
 
     void handleNotice(Notice notice);
-    // 稍后提醒: a one-off reminder due that many minutes from now. False, after reporting it,
-    // when it could not be saved.
-    bool remindLater(int minutes, const QString& musicPath, const QString& text);
+    // 稍后提醒: a one-off reminder due that many minutes from now; a failure to save it is
+    // reported.
+    void remindLater(int minutes, const QString& musicPath, const QString& text);
 
     // What the file watches, the zone watch and the sleep watch report.
     void tableFileChanged();

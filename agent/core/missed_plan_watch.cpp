@@ -4,8 +4,6 @@
 #include "plan_table.h"
 #include "wall_seconds.h"
 
-#include <algorithm>
-
 MissedPlanWatch::MissedPlanWatch(PlanTable& table, PlanScheduler& scheduler,
                                  const QString& dataFolder, QObject* parent)
     : QObject(parent), m_table(table), m_scheduler(scheduler), m_mark(dataFolder), m_log(dataFolder)
@@ -22,15 +20,12 @@ MissedPlanWatch::MissedPlanWatch(PlanTable& table, PlanScheduler& scheduler,
 void MissedPlanWatch::start()
 {
     // Before the first scan: what an earlier run carried out is not carried out again.
-    const QList<RingLog::Entry> carried = m_log.read();
-    m_scheduler.rememberCarriedOut(carried);
-    if (!carried.isEmpty())
-        m_log.cut(std::ranges::max(carried, {}, &RingLog::Entry::wallSecond).wallSecond);
-    if (const std::optional<QDateTime> examined = m_mark.read()) {
+    // The log is cut at an append once it has grown, not here: a start writes nothing to it.
+    m_scheduler.rememberCarriedOut(m_log.read());
+    if (const std::optional<QDateTime> examined = m_mark.read())
         m_scheduler.armPlanTimersFrom(*examined);
-    } else {
+    else
         m_scheduler.armPlanTimers();
-    }
     save();
     m_saveTimer.start();
 }

@@ -25,7 +25,8 @@ public:
     explicit RingLog(const QString& dataFolder);
 
     QString filePath() const { return m_filePath; }
-    // What was carried out; unreadable lines are passed over.
+    // What was taken up; unreadable lines are passed over. The lines read count towards the
+    // next cut.
     QList<Entry> read();
     // False when it could not be written.
     bool append(const Entry& entry);
