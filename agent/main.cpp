@@ -3,6 +3,7 @@
 #include "agent_icon.h"
 #include "agent_service.h"
 #include "agent_window.h"
+#include "awake_while_ringing.h"
 #include "chinese_translations.h"
 #include "clock.h"
 #include "command_line.h"
@@ -89,6 +90,8 @@ int main(int argc, char* argv[])
     QObject::connect(&actions, &AgentActions::poweringOff, &window, &AgentWindow::endAgent);
     QObject::connect(&reminderWindow, &ReminderWindow::snoozeRequested, &window,
                      &AgentWindow::remindLater);
+    AwakeWhileRinging awake(reminderWindow);
+    QObject::connect(&window, &AgentWindow::wokeForPlan, &awake, &AwakeWhileRinging::woke);
     if (!window.start(actions))
         return 1;
     QObject::connect(&termination, &TerminationSignals::received, &window, &AgentWindow::endAgent);

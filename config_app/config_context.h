@@ -5,6 +5,7 @@
 #include "notices.h"
 #include "plan_table.h"
 #include "settings_file.h"
+#include "sleep_waker.h"
 
 #include <QDir>
 
@@ -41,4 +42,6 @@ struct ConfigContext
     SoundPlayer& preview;
     std::unique_ptr<PlanTable> table;
     std::function<void()> reloadPlanLists;
+    // Where the real-time clocks are listed; a test gives a folder of its own.
+    QString rtcClassFolder = SleepWaking::kRtcClassFolder;
 };

@@ -62,7 +62,9 @@ SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
       m_holidayYears(new QLabel(this)), m_holidayProblem(new QLabel(this)),
       m_importButton(new QPushButton(QStringLiteral("导入…"), this)),
       m_ringInterval(new QComboBox(this)),
-      m_autostart(new QCheckBox(QStringLiteral("开机启动"), this)), m_hideKey(new HotKeyEdit(this)),
+      m_autostart(new QCheckBox(QStringLiteral("开机启动"), this)),
+      m_wakeFromSleep(new QCheckBox(QStringLiteral("计算机睡眠时到点唤醒它"), this)), m_wakeAbility(new QLabel(this)),
+      m_hideKey(new HotKeyEdit(this)),
       m_speakKey(new HotKeyEdit(this)), m_hideKeyState(new QLabel(this)),
       m_speakKeyState(new QLabel(this)), m_saveButton(new QPushButton(QStringLiteral("确定"), this))
 {
@@ -147,6 +149,18 @@ SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
     otherLayout->addWidget(
         new QLabel(QStringLiteral("注意：0为连续播放，-1为仅播放一次。"), otherBox));
     otherLayout->addWidget(m_autostart);
+    m_wakeFromSleep->setParent(otherBox);
+    m_wakeFromSleep->setObjectName(QStringLiteral("CheckBoxS_HuanXing"));
+    m_wakeFromSleep->setToolTip(
+        QStringLiteral("到了提醒、倒计时或定时打开的时间，计算机若在睡眠，就唤醒它（定时关机除外）"));
+    m_wakeAbility->setParent(otherBox);
+    m_wakeAbility->setObjectName(QStringLiteral("LabelS_HuanXing"));
+    m_wakeAbility->setBuddy(m_wakeFromSleep);
+    auto* wakeRow = new QHBoxLayout;
+    wakeRow->addWidget(m_wakeFromSleep);
+    wakeRow->addWidget(m_wakeAbility);
+    wakeRow->addStretch();
+    otherLayout->addLayout(wakeRow);
 
     auto* keyBox = new QGroupBox(QStringLiteral("热键设置"), this);
     m_hideKey->setParent(keyBox);
@@ -218,6 +232,7 @@ void SettingsPage::display(const SettingsPageValues& values)
     for (int day = 0; day < 7; ++day)
         m_workdays[day]->setChecked(values.workdays[day]);
     m_followHolidays->setChecked(values.followHolidays);
+    m_wakeFromSleep->setChecked(values.wakeFromSleep);
     m_hideKey->setCode(values.hideHotKey);
     m_speakKey->setCode(values.speakHotKey);
 }
@@ -231,6 +246,7 @@ SettingsPageValues SettingsPage::values() const
     for (int day = 0; day < 7; ++day)
         values.workdays[day] = m_workdays[day]->isChecked();
     values.followHolidays = m_followHolidays->isChecked();
+    values.wakeFromSleep = m_wakeFromSleep->isChecked();
     values.hideHotKey = m_hideKey->code();
     values.speakHotKey = m_speakKey->code();
     return values;
@@ -263,6 +279,22 @@ void SettingsPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     showHotKeyStates();
+    showWakeAbility();
+}
+
+void SettingsPage::showWakeAbility()
+{
+    SleepWaking::findAbility(m_context.rtcClassFolder, this, [this](WakeAbility ability) {
+        m_wakeAbility->setText(QStringLiteral("（%1）").arg(SleepWaking::abilityText(ability)));
+        // Read with the box by screen readers: what ticking it would do here.
+        m_wakeFromSleep->setAccessibleDescription(SleepWaking::abilityText(ability));
+        const bool works = ability == WakeAbility::CanWake;
+        m_wakeAbility->setStyleSheet(works ? QString() : QStringLiteral("color: #c00000;"));
+        m_wakeAbility->setToolTip(
+            ability == WakeAbility::NeedsHelper
+                ? QStringLiteral("此系统不允许程序自行定时唤醒计算机；请用安装包安装本软件，它带有唤醒助手。")
+                : QString());
+    });
 }
 
 void SettingsPage::showHotKeyStates()

@@ -48,6 +48,7 @@ class SettingsPage : public QWidget
     void display(const SettingsPageValues& values);
     QString agentPath() const;
     void showHolidayYears();
+    void showWakeAbility();
     void chooseHolidayFile();
     void reportImport();
 
@@ -62,6 +63,8 @@ class SettingsPage : public QWidget
     std::array<QRadioButton*, 3> m_periods{};
     QComboBox* m_ringInterval;
     QCheckBox* m_autostart;
+    QCheckBox* m_wakeFromSleep;
+    QLabel* m_wakeAbility;
     HotKeyEdit* m_hideKey;
     HotKeyEdit* m_speakKey;
     QLabel* m_hideKeyState;

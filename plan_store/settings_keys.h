@@ -24,6 +24,9 @@ inline const SettingKey kClockTop{QStringLiteral("config"), QStringLiteral("top"
 // Web server of the page in the reminder window, e.g. http://127.0.0.1:8000; empty: a page of our own.
 inline const SettingKey kPageServer{QStringLiteral("config"), QStringLiteral("PageServer"), QString()};
 inline const SettingKey kCheckDate{QStringLiteral("config"), QStringLiteral("Checkdate"), QString()};
+// "1": a suspended computer is woken for reminders, countdowns and launches (never shutdowns).
+// Off by default: waking a laptop in a bag is the user's choice.
+inline const SettingKey kWakeFromSleep{QStringLiteral("config"), QStringLiteral("WakeFromSleep"), QStringLiteral("0")};
 
 inline const SettingKey kHideHotKey{QStringLiteral("HotKey"), QStringLiteral("YinCang"), QStringLiteral("16498")};
 inline const SettingKey kSpeakHotKey{QStringLiteral("HotKey"), QStringLiteral("BaoShi"), QStringLiteral("16500")};

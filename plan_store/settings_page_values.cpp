@@ -40,6 +40,7 @@ SettingsPageValues read(const SettingsFile& settings)
             settings.readText(SettingKeys::workday(workdayNames()[day])) == QLatin1String("1");
     }
     values.followHolidays = Workdays::followsCalendar(settings);
+    values.wakeFromSleep = settings.readFlag(SettingKeys::kWakeFromSleep);
     values.hideHotKey = settings.readNumber(SettingKeys::kHideHotKey);
     values.speakHotKey = settings.readNumber(SettingKeys::kSpeakHotKey);
     return values;
@@ -60,6 +61,7 @@ void write(SettingsFile& settings, const SettingsPageValues& values,
     settings.writeText(SettingKeys::kFollowHolidays,
                        values.followHolidays ? QStringLiteral("1") : QStringLiteral("0"));
     settings.writeText(SettingKeys::kRingInterval, values.ringInterval);
+    settings.writeText(SettingKeys::kWakeFromSleep, values.wakeFromSleep ? QStringLiteral("1") : QStringLiteral("0"));
     settings.writeNumber(SettingKeys::kHideHotKey, values.hideHotKey);
     settings.writeNumber(SettingKeys::kSpeakHotKey, values.speakHotKey);
 }

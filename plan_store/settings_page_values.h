@@ -22,6 +22,8 @@ struct SettingsPageValues
     std::array<bool, 7> workdays{};
     // The holiday calendar's dates decide before the weekday boxes.
     bool followHolidays = true;
+    // A suspended computer is woken for reminders, countdowns and launches.
+    bool wakeFromSleep = false;
     int hideHotKey = 0;
     int speakHotKey = 0;
 

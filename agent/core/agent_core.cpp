@@ -6,6 +6,8 @@
 #include "missed_plan_watch.h"
 #include "plan_scheduler.h"
 #include "plan_table.h"
+#include "plan_wake.h"
+#include "sleep_waker.h"
 #include "snoozed_reminder.h"
 
 #include <QDir>
@@ -18,6 +20,11 @@ AgentCore::AgentCore(const QString& programFolder, const QString& dataFolder, co
 }
 
 AgentCore::~AgentCore() = default;
+
+void AgentCore::setSleepWaker(std::unique_ptr<SleepWaker> waker)
+{
+    m_sleepWaker = std::move(waker);
+}
 
 void AgentCore::start(PlanActions& actions)
 {
@@ -33,6 +40,13 @@ void AgentCore::start(PlanActions& actions)
     m_scheduler->setHolidayCalendar(&m_holidays->calendar());
     // Which 工作日 rows can fall due today follows the calendar.
     connect(m_holidays, &LiveHolidayCalendar::reloaded, m_scheduler.get(), &PlanScheduler::replan);
+    if (m_sleepWaker) {
+        m_planWake = std::make_unique<PlanWake>(*m_table, m_settings, m_clock, *m_sleepWaker,
+                                                [this] { return m_scheduler->workdayTest(); });
+        connect(m_holidays, &LiveHolidayCalendar::reloaded, this, &AgentCore::updateWake);
+        // Each wake-up of the scheduler, at least hourly: the moment set came, the date changed.
+        connect(m_scheduler.get(), &PlanScheduler::woke, this, [this] { m_planWake->updateIfStale(); });
+    }
     connect(m_scheduler.get(), &PlanScheduler::scanFailed, this, &AgentCore::problem);
     connect(m_scheduler.get(), &PlanScheduler::planRefused, this, &AgentCore::problem);
     connect(m_scheduler.get(), &PlanScheduler::soundAhead, this, &AgentCore::soundAhead);
@@ -41,6 +55,7 @@ void AgentCore::start(PlanActions& actions)
     connect(m_missedWatch, &MissedPlanWatch::rowsDeleted, this, &AgentCore::tableChangedHere);
     connect(m_missedWatch, &MissedPlanWatch::failed, this, &AgentCore::problem);
     m_missedWatch->start();
+    updateWake();
 }
 
 void AgentCore::end()
@@ -92,6 +107,7 @@ void AgentCore::handleNotice(Notice notice)
         return;
     }
     keepExamined();
+    updateWake();
 }
 
 void AgentCore::planNewRow(PlanKind kind)
@@ -123,6 +139,7 @@ void AgentCore::remindLater(int minutes, const QString& musicPath, const QString
         return;
     }
     m_scheduler->arm(PlanKind::Reminder);
+    updateWake();
     emit tableChangedHere();
 }
 
@@ -140,6 +157,7 @@ void AgentCore::tableFileChanged()
         return;
     }
     keepExamined();
+    updateWake();
 }
 
 void AgentCore::settingsFileChanged()
@@ -149,6 +167,8 @@ void AgentCore::settingsFileChanged()
     // The work days may be changed by hand, or their notice lost.
     m_scheduler->replan();
     keepExamined();
+    // WakeFromSleep may have changed too.
+    updateWake();
 }
 
 void AgentCore::holidayFilesChanged()
@@ -165,6 +185,7 @@ void AgentCore::timeZoneChanged()
         return;
     m_scheduler->tick();
     keepExamined();
+    updateWake();
 }
 
 void AgentCore::aboutToSleep()
@@ -175,15 +196,26 @@ void AgentCore::aboutToSleep()
 
 void AgentCore::resumed()
 {
+    if (!m_scheduler)
+        return;
+    const bool wokeForPlan = m_planWake && m_planWake->wokeForPlan();
     // The wake-up planned before the sleep may lie far behind: examine now.
-    if (m_scheduler)
-        m_scheduler->tick();
+    m_scheduler->tick();
+    updateWake();
+    if (wokeForPlan)
+        emit this->wokeForPlan();
 }
 
 void AgentCore::acknowledgeMissed(const QList<MissedPlan>& plans)
 {
     if (m_missedWatch)
         m_missedWatch->acknowledge(plans);
+}
+
+void AgentCore::updateWake()
+{
+    if (m_planWake)
+        m_planWake->update();
 }
 
 void AgentCore::keepExamined()

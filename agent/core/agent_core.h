@@ -14,7 +14,9 @@ class MissedPlanWatch;
 class PlanActions;
 class PlanScheduler;
 class PlanTable;
+class PlanWake;
 class SettingsFile;
+class SleepWaker;
 
 // What the agent decides, without a window: it holds the plan table, the scheduler, the holiday
 // calendar and the record of what was examined, and reacts to the notices of the configuration
@@ -29,6 +31,10 @@ public:
     AgentCore(const QString& programFolder, const QString& dataFolder, const SettingsFile& settings,
               const Clock& clock, AlarmMaker makeAlarm = {}, QObject* parent = nullptr);
     ~AgentCore() override;
+
+    // Before start(): what wakes the suspended computer for a plan while [config] WakeFromSleep
+    // is on. Without one, nothing does.
+    void setSleepWaker(std::unique_ptr<SleepWaker> waker);
 
     // Opens the plan table and arms the scans from the moment an earlier run left. Throws
     // PlanTableError when the table cannot be opened.
@@ -56,6 +62,8 @@ public:
     PlanTable* table() const { return m_table.get(); }
     PlanScheduler* scheduler() const { return m_scheduler.get(); }
     MissedPlanWatch* missedPlanWatch() const { return m_missedWatch; }
+    // Null without a sleep waker.
+    const PlanWake* planWake() const { return m_planWake.get(); }
     // The holiday files as the agent reads them: the program watches them.
     QStringList holidayFilePaths() const;
 
@@ -67,6 +75,8 @@ signals:
     void soundAhead();
     // The table was changed here: the configuration program lists it again.
     void tableChangedHere();
+    // The computer woke from a sleep for a plan; the plan was taken up just before.
+    void wokeForPlan();
 
 private:
     // A notice of a new row of that kind.
@@ -74,6 +84,8 @@ private:
     // The plans were changed from outside: the moment examined so far is kept, so that after a
     // crash a row written later is not found due in seconds examined before it was there.
     void keepExamined();
+    // The plans, work days, date or zone changed: the wake-up follows.
+    void updateWake();
 
     QString m_programFolder;
     QString m_dataFolder;
@@ -84,4 +96,6 @@ private:
     LiveHolidayCalendar* m_holidays = nullptr;
     std::unique_ptr<PlanScheduler> m_scheduler;
     MissedPlanWatch* m_missedWatch = nullptr;
+    std::unique_ptr<SleepWaker> m_sleepWaker;
+    std::unique_ptr<PlanWake> m_planWake;
 };

@@ -224,6 +224,7 @@ void PlanScheduler::tick()
     // for this second are still to be scanned.
     if (anyArmed())
         scheduleNextTick(LookAhead::No);
+    emit woke();
 
     // A tick that runs inside an action's dialog bumps the generation; the interrupted tick
     // then stops, since the inner one has already examined every second up to its own now.

@@ -97,6 +97,8 @@ signals:
     void secondsMissed(const QDateTime& after, const QDateTime& through);
     // A tick carried out at least one row.
     void plansFired();
+    // A tick begins: the scheduler woke (at least hourly while a scan is armed).
+    void woke();
     // A due row is taken up now: carried out, or refused (planRefused).
     void takingUp(const PlanRecord& row, const QDateTime& due);
 

@@ -13,6 +13,7 @@
 #include "time_announcer.h"
 #include "plan_table.h"
 #include "settings_keys.h"
+#include "sleep_waker.h"
 #include "sleep_watch.h"
 #include "system_time.h"
 #include "time_sync_window.h"
@@ -82,6 +83,8 @@ bool AgentWindow::start(PlanActions& actions)
     m_updateCheck.start();
 
     m_core = new AgentCore(m_programFolder, m_dataFolder, m_settings, m_clock, {}, this);
+    m_core->setSleepWaker(std::make_unique<SystemSleepWaker>());
+    connect(m_core, &AgentCore::wokeForPlan, this, &AgentWindow::wokeForPlan);
     connect(m_core, &AgentCore::problem, this, [this](const QString& message) { m_messageBox.showError(message); });
     connect(m_core, &AgentCore::soundAhead, this, &AgentWindow::soundAhead);
     connect(m_core, &AgentCore::missed, this, &AgentWindow::showMissedPlans);

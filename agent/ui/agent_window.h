@@ -103,6 +103,8 @@ signals:
     void quitRequested();
     // "语音报时" or the second hot key.
     void speakRequested();
+    // The computer woke from a sleep for a plan, which was taken up just before.
+    void wokeForPlan();
 
 private:
     void readSettings();
