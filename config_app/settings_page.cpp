@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -75,7 +76,7 @@ SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
     for (int day = 0; day < 7; ++day) {
         m_workdays[day] = new QCheckBox(SettingsValues::workdayNames()[day], workdayBox);
         m_workdays[day]->setObjectName(QStringLiteral("CheckBox%1").arg(day + 1));
-        workdayLayout->addWidget(m_workdays[day], day / 4, day % 4);
+        workdayLayout->addWidget(m_workdays[day], 0, day);
     }
     m_followHolidays->setParent(workdayBox);
     m_followHolidays->setObjectName(QStringLiteral("CheckBoxS_JieJiaRi"));
@@ -101,8 +102,8 @@ SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
     holidayRow->addStretch();
     holidayRow->addWidget(m_holidayProblem);
     holidayRow->addWidget(m_importButton);
-    workdayLayout->addLayout(holidayRow, 2, 0, 1, 4);
-    workdayLayout->addWidget(m_holidayYears, 3, 0, 1, 4);
+    workdayLayout->addLayout(holidayRow, 1, 0, 1, 7);
+    workdayLayout->addWidget(m_holidayYears, 2, 0, 1, 7);
 
     auto* announceBox = new QGroupBox(QStringLiteral("定时报时提醒设置"), this);
     auto* modeGroup = radioGroup(announceBox);
@@ -140,6 +141,9 @@ SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
     m_autostart->setObjectName(QStringLiteral("CheckBoxS_1"));
     m_autostart->setToolTip(QStringLiteral("系统开机时启动软件"));
     auto* otherLayout = new QVBoxLayout(otherBox);
+    // Five lines, in the height the hot keys and 确定 take beside them, also when the holiday
+    // years take two lines above.
+    otherLayout->setSpacing(2);
     otherLayout->addLayout(ringRow);
     // Typable only in its group: the line and list it gets then would be styled again on the move.
     EditorSupport::makeTypable(*m_ringInterval);
@@ -156,11 +160,16 @@ SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
     m_wakeAbility->setParent(otherBox);
     m_wakeAbility->setObjectName(QStringLiteral("LabelS_HuanXing"));
     m_wakeAbility->setBuddy(m_wakeFromSleep);
-    auto* wakeRow = new QHBoxLayout;
-    wakeRow->addWidget(m_wakeFromSleep);
-    wakeRow->addWidget(m_wakeAbility);
-    wakeRow->addStretch();
-    otherLayout->addLayout(wakeRow);
+    // Below the box, under its text and close to it: beside it, the longest answer does not fit
+    // the group.
+    const int indent = m_wakeFromSleep->style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                       m_wakeFromSleep->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+    m_wakeAbility->setContentsMargins(indent, 0, 0, 0);
+    auto* wakeColumn = new QVBoxLayout;
+    wakeColumn->setSpacing(0);
+    wakeColumn->addWidget(m_wakeFromSleep);
+    wakeColumn->addWidget(m_wakeAbility);
+    otherLayout->addLayout(wakeColumn);
 
     auto* keyBox = new QGroupBox(QStringLiteral("热键设置"), this);
     m_hideKey->setParent(keyBox);
@@ -221,6 +230,7 @@ void SettingsPage::preset()
     m_autostart->setChecked(Autostart::startsAgent(agentPath()));
     display(SettingsValues::read(m_context.settings));
     showHolidayYears();
+    showWakeAbility();
     m_saveButton->setEnabled(true);
 }
 
@@ -279,13 +289,12 @@ void SettingsPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     showHotKeyStates();
-    showWakeAbility();
 }
 
 void SettingsPage::showWakeAbility()
 {
     SleepWaking::findAbility(m_context.rtcClassFolder, this, [this](WakeAbility ability) {
-        m_wakeAbility->setText(QStringLiteral("（%1）").arg(SleepWaking::abilityText(ability)));
+        m_wakeAbility->setText(SleepWaking::abilityText(ability));
         // Read with the box by screen readers: what ticking it would do here.
         m_wakeFromSleep->setAccessibleDescription(SleepWaking::abilityText(ability));
         const bool works = ability == WakeAbility::CanWake;
@@ -294,6 +303,10 @@ void SettingsPage::showWakeAbility()
             ability == WakeAbility::NeedsHelper
                 ? QStringLiteral("此系统不允许程序自行定时唤醒计算机；请用安装包安装本软件，它带有唤醒助手。")
                 : QString());
+        // Laid out at once, its group and then the page, even while the page is hidden: it is
+        // shown as it stands.
+        m_wakeAbility->parentWidget()->layout()->activate();
+        layout()->activate();
     });
 }
 

@@ -60,6 +60,8 @@ QByteArray ConfigWindowFixture::settingsBytes() const
 void ConfigWindowFixture::create()
 {
     m_window = std::make_unique<MainWindow>(folder(), m_dataFolder, clock, preview);
+    // No real-time clock: what the settings page finds out about waking never asks the machine.
+    m_window->context().rtcClassFolder = QDir(folder()).filePath(QStringLiteral("no-rtc"));
     m_window->setGuideSound(guide);
 }
 

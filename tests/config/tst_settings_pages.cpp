@@ -224,8 +224,8 @@ private slots:
         QTest::addColumn<QStringList>("expected"); // section/key=value
         QTest::newRow("weekend off, typed 45, autostart")
             << "RadioButtonS_1"
-            << "RadioButtonS_7" << QStringList{"CheckBox6", "CheckBox7"} << "45" << true
-            << QStringList{"config/ZhengDianBaoShi=1", "config/BaoShiZhouQi=3",
+            << "RadioButtonS_7" << QStringList{"CheckBox6", "CheckBox7", "CheckBoxS_HuanXing"} << "45" << true
+            << QStringList{"config/ZhengDianBaoShi=1", "config/BaoShiZhouQi=3", "config/WakeFromSleep=1",
                            "config/NaoLingJianGe=45",  "Workday/星期一=1",
                            "Workday/星期五=1",         "Workday/星期六=0",
                            "Workday/星期日=0",         "Workday/法定节假日=1",
@@ -233,7 +233,7 @@ private slots:
         QTest::newRow("off, half hourly, letters, no autostart")
             << "RadioButtonS_4" << "RadioButtonS_6" << QStringList{} << "abc" << false
             << QStringList{"config/ZhengDianBaoShi=4", "config/BaoShiZhouQi=2", "config/NaoLingJianGe=abc",
-                           "Workday/星期日=1"};
+                           "Workday/星期日=1", "config/WakeFromSleep=0"};
         QTest::newRow("voice, empty ring interval, every day off")
             << "RadioButtonS_2"
             << "RadioButtonS_5"
