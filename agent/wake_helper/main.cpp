@@ -7,6 +7,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 
 #include <cstdio>
 
@@ -17,8 +19,9 @@ int main(int argc, char* argv[])
 
     // For the tests only: the activation file passes no option, and nothing of a call chooses them.
     QCommandLineParser parser;
-    const QCommandLineOption rtcFolder(QStringLiteral("rtc-folder"), QStringLiteral("Folder of the RTCs."),
-                                       QStringLiteral("DIR"), QStringLiteral("/sys/class/rtc"));
+    const QCommandLineOption rtcFolder(QStringLiteral("rtc-folder"),
+                                       QStringLiteral("Folder of the RTCs."), QStringLiteral("DIR"),
+                                       QStringLiteral("/sys/class/rtc"));
     const QCommandLineOption idleSeconds(QStringLiteral("idle-seconds"),
                                          QStringLiteral("Seconds without a call before it ends."),
                                          QStringLiteral("N"), QStringLiteral("30"));
@@ -34,15 +37,26 @@ int main(int argc, char* argv[])
 
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
-        std::fprintf(stderr, "yueshi_wakealarm: no system bus: %s\n", qPrintable(bus.lastError().message()));
+        std::fprintf(stderr, "yueshi_wakealarm: no system bus: %s\n",
+                     qPrintable(bus.lastError().message()));
         return 1;
     }
     WakeAlarmService service(RtcWakeAlarm(parser.value(rtcFolder)), idle * 1000);
     // The object first: a call sent once the name is ours finds it.
-    if (!bus.registerObject(WakeAlarmBus::kPath, &service, QDBusConnection::ExportScriptableSlots)
-        || !bus.registerService(WakeAlarmBus::kService)) {
-        std::fprintf(stderr, "yueshi_wakealarm: cannot own %s: %s\n", qPrintable(WakeAlarmBus::kService),
-                     qPrintable(bus.lastError().message()));
+    if (!bus.registerObject(WakeAlarmBus::kPath, &service,
+                            QDBusConnection::ExportScriptableSlots)) {
+        std::fprintf(stderr, "yueshi_wakealarm: cannot serve %s\n",
+                     qPrintable(WakeAlarmBus::kPath));
+        return 1;
+    }
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> owned =
+        bus.interface()->registerService(WakeAlarmBus::kService,
+                                         QDBusConnectionInterface::DontQueueService,
+                                         QDBusConnectionInterface::DontAllowReplacement);
+    if (!owned.isValid() || owned.value() != QDBusConnectionInterface::ServiceRegistered) {
+        std::fprintf(
+            stderr, "yueshi_wakealarm: cannot own %s: %s\n", qPrintable(WakeAlarmBus::kService),
+            owned.isValid() ? "another helper owns it" : qPrintable(owned.error().message()));
         return 1;
     }
     QObject::connect(&service, &WakeAlarmService::idle, &app, [&bus] {

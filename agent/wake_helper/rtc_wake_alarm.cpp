@@ -36,7 +36,8 @@ QString RtcWakeAlarm::write(const QByteArray& text) const
 {
     // Non-blocking: whatever sits at the path (a FIFO nobody reads), the service is never stuck
     // on it. sysfs takes the whole text in one write or refuses it.
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(m_path).constData(),
+                          O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return qt_error_string(errno);
     ssize_t written;

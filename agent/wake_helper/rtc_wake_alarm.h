@@ -8,7 +8,7 @@
 // command line, never from a caller.
 class RtcWakeAlarm
 {
-public:
+  public:
     // Many RTCs hold no alarm further ahead; the agent sets the next one each day.
     static constexpr qint64 kMaxAheadSeconds = 86400;
 
@@ -24,7 +24,7 @@ public:
 
     QString path() const { return m_path; }
 
-private:
+  private:
     QString write(const QByteArray& text) const;
 
     QString m_path;

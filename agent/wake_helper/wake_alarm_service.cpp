@@ -29,10 +29,11 @@ QDBusMessage authorityCheck(const QString& caller)
     QDBusArgument details;
     details.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QString>());
     details.endMap();
-    QDBusMessage check = QDBusMessage::createMethodCall(kAuthorityService, kAuthorityPath, kAuthorityInterface,
-                                                        QStringLiteral("CheckAuthorization"));
-    check << QVariant::fromValue(subject) << WakeAlarmBus::kAction << QVariant::fromValue(details) << uint(0)
-          << QString();
+    QDBusMessage check =
+        QDBusMessage::createMethodCall(kAuthorityService, kAuthorityPath, kAuthorityInterface,
+                                       QStringLiteral("CheckAuthorization"));
+    check << QVariant::fromValue(subject) << WakeAlarmBus::kAction << QVariant::fromValue(details)
+          << uint(0) << QString();
     return check;
 }
 
@@ -40,7 +41,8 @@ QDBusMessage authorityCheck(const QString& caller)
 // or no answer in time included, is a refusal.
 bool authorised(const QDBusMessage& reply)
 {
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("(bba{ss})"))
+    if (reply.type() != QDBusMessage::ReplyMessage ||
+        reply.signature() != QLatin1String("(bba{ss})"))
         return false;
     const auto result = reply.arguments().constFirst().value<QDBusArgument>();
     bool isAuthorised = false;
@@ -55,7 +57,8 @@ QDBusMessage written(const QDBusMessage& call, const RtcWakeAlarm& alarm, const 
 {
     if (failure.isEmpty())
         return call.createReply();
-    return call.createErrorReply(WakeAlarmBus::kFailed, QStringLiteral("无法写入 %1：%2").arg(alarm.path(), failure));
+    return call.createErrorReply(WakeAlarmBus::kFailed,
+                                 QStringLiteral("无法写入 %1：%2").arg(alarm.path(), failure));
 }
 
 } // namespace
@@ -103,7 +106,8 @@ void WakeAlarmService::authorise(std::function<QDBusMessage(const QDBusMessage& 
         [this, bus, call, write = std::move(write)](const QDBusMessage& reply) {
             bus.send(authorised(reply)
                          ? write(call)
-                         : call.createErrorReply(WakeAlarmBus::kNotAuthorized, QStringLiteral("未获准设置定时唤醒")));
+                         : call.createErrorReply(WakeAlarmBus::kNotAuthorized,
+                                                 QStringLiteral("未获准设置定时唤醒")));
             finished();
         },
         kAuthorityWaitMs);

@@ -30,22 +30,22 @@ class WakeAlarmService : public QObject, protected QDBusContext
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.yueshi.WakeAlarm1")
 
-public:
+  public:
     WakeAlarmService(const RtcWakeAlarm& alarm, int idleMs, QObject* parent = nullptr);
 
     // polkit's answer is awaited this long at most; no answer is a refusal.
     static constexpr int kAuthorityWaitMs = 20000;
 
-public slots:
+  public slots:
     // Wakes the computer at `unixTime` (seconds since 1970 UTC), in the coming day.
     Q_SCRIPTABLE void Set(qulonglong unixTime);
     Q_SCRIPTABLE void Clear();
 
-signals:
+  signals:
     // No call in progress for the idle time.
     void idle();
 
-private:
+  private:
     // Answers the current call once polkit has decided; `write` runs only for an authorised
     // caller and returns the error to answer with (name, text), or nothing.
     void authorise(std::function<QDBusMessage(const QDBusMessage& call)> write);
