@@ -3,7 +3,8 @@
 # programs run by an ordinary account (a plan fired from ~/.local/share/yueshi, a reminder with
 # missing music heard at the sound server, the configuration window shown, the wake alarm helper
 # called under the installed bus policy), then removed with the user's data left in place. Needs
-# root (CI runs as root); skipped otherwise, but failed under CI (CI=true). Safe to re-run: a package or test account left by an earlier run is removed first.
+# root (CI runs as root); skipped otherwise, but failed under CI (CI=true). Safe to re-run: a
+# package or test account left by an earlier run is removed first.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 version=6.4.1
