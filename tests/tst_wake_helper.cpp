@@ -235,20 +235,31 @@ class TestWakeHelper : public QObject
         QCOMPARE(m_bus.calls(), polkitAsked ? QStringList{checkLine()} : QStringList());
     }
 
-    // Started by the bus for a call, it ends once idle: the idle time counts from the last
-    // call, and the name is free again for the next activation.
+    // Started by the bus for a call, it ends once idle, and the name is free again for the next
+    // activation.
     void endsWhenIdle()
     {
         makeRtcFolder(Rtc::Fifo);
-        QVERIFY(m_bus.startService(QStringLiteral(YUESHI_TESTS_DIR "/e2e/fake_polkit.py"),
-                                   QStringLiteral("allow")));
         startHelper(1);
-        QCOMPARE(call(QStringLiteral("Clear")).type(), QDBusMessage::ReplyMessage);
         QVERIFY(m_helper.waitForFinished(10000));
         QCOMPARE(m_helper.exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_helper.exitCode(), 0);
         QVERIFY(!serviceOnBus());
+    }
+
+    // A call that waits on polkit longer than the idle time is answered all the same; the idle
+    // time then counts from its answer.
+    void callWaitingOnPolkitIsAnswered()
+    {
+        makeRtcFolder(Rtc::Fifo);
+        QVERIFY(m_bus.startService(QStringLiteral(YUESHI_TESTS_DIR "/e2e/fake_polkit.py"),
+                                   QStringLiteral("slow")));
+        startHelper(2);
+        const QDBusMessage reply = call(QStringLiteral("Clear"));
+        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
         QCOMPARE(written(), QByteArray("0\n"));
+        QVERIFY(m_helper.waitForFinished(10000));
+        QCOMPARE(m_helper.exitCode(), 0);
     }
 
     // A second helper finds the name taken and ends, leaving the first to answer.
