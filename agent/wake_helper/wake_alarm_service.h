@@ -47,7 +47,7 @@ class WakeAlarmService : public QObject, protected QDBusContext
 
   private:
     // Answers the current call once polkit has decided; `write` runs only for an authorised
-    // caller and returns the error to answer with (name, text), or nothing.
+    // caller and makes the answer to `call`: its reply, or the error that kept it from writing.
     void authorise(std::function<QDBusMessage(const QDBusMessage& call)> write);
     void finished();
 
