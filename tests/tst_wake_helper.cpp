@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <limits>
 #include <memory>
@@ -233,6 +234,40 @@ class TestWakeHelper : public QObject
         }
         QCOMPARE(this->written(), QByteArray(written).replace("%t", QByteArray::number(unixTime)));
         QCOMPARE(m_bus.calls(), polkitAsked ? QStringList{checkLine()} : QStringList());
+    }
+
+    // What a caller sees of the helper: Set(t) and Clear(), nothing returned, nothing else.
+    void interfaceAsIntrospected()
+    {
+        makeRtcFolder(Rtc::Fifo);
+        startHelper(60);
+        const QDBusMessage reply = QDBusConnection::systemBus().call(QDBusMessage::createMethodCall(
+            kService, kPath, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+            QStringLiteral("Introspect")));
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QMap<QString, QString> methods; // name: the arguments' types, "<" in and ">" out
+        QXmlStreamReader xml(reply.arguments().constFirst().toString());
+        bool inInterface = false;
+        QString method;
+        while (xml.readNext() != QXmlStreamReader::Invalid && !xml.atEnd()) {
+            const QXmlStreamAttributes attributes = xml.attributes();
+            if (xml.isStartElement() && xml.name() == QLatin1String("interface"))
+                inInterface = attributes.value(QLatin1String("name")) == kInterface;
+            else if (inInterface && xml.isStartElement() && xml.name() == QLatin1String("method"))
+                methods[method = attributes.value(QLatin1String("name")).toString()];
+            else if (inInterface && xml.isStartElement() && xml.name() == QLatin1String("arg"))
+                methods[method] +=
+                    (attributes.value(QLatin1String("direction")) == QLatin1String("out")
+                         ? QLatin1Char('>')
+                         : QLatin1Char('<')) +
+                    attributes.value(QLatin1String("type")).toString();
+            else if (inInterface && xml.isStartElement())
+                methods[xml.name().toString()] = QStringLiteral("?");
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        const QMap<QString, QString> expected{{QStringLiteral("Set"), QStringLiteral("<t")},
+                                              {QStringLiteral("Clear"), QString()}};
+        QCOMPARE(methods, expected);
     }
 
     // Started by the bus for a call, it ends once idle, and the name is free again for the next

@@ -50,8 +50,12 @@ cat >"$work/bus.conf" <<CONF
     <allow send_destination="org.freedesktop.PolicyKit1"/>
   </policy>
   <include>$root/usr/share/dbus-1/system.d/org.yueshi.WakeAlarm1.conf</include>
+  <!-- The package's activation file alone, read but never used: the helper runs already. -->
+  <servicedir>$work/services</servicedir>
 </busconfig>
 CONF
+mkdir "$work/services"
+cp "$root/usr/share/dbus-1/system-services/org.yueshi.WakeAlarm1.service" "$work/services/"
 socket=$work/system_bus_socket
 address=unix:path=$socket
 dbus-daemon --config-file="$work/bus.conf" --address="$address" --nofork --nopidfile &
@@ -71,11 +75,17 @@ exec 7<>"$work/rtc/rtc0/wakealarm"
 DBUS_SYSTEM_BUS_ADDRESS=$address "$root/usr/lib/yueshi/yueshi_wakealarm" --rtc-folder "$work/rtc" &
 pids+=($!)
 as_user() { runuser -u "$user" -- env -i PATH=/usr/bin:/bin LANG=C.UTF-8 DBUS_SYSTEM_BUS_ADDRESS="$address" "$@"; }
+# Answers read whole before they are looked in: grep -q ending early must not fail the sender.
 owned() {
-  as_user dbus-send --system --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
-    string:org.yueshi.WakeAlarm1 2>/dev/null | grep -q "boolean true"
+  local answer
+  answer=$(as_user dbus-send --system --print-reply --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.NameHasOwner string:org.yueshi.WakeAlarm1 2>/dev/null) || return 1
+  grep -q "boolean true" <<<"$answer"
 }
 wait_for owned || fail "the helper did not take its name under the installed policy"
+
+names=$(as_user dbus-send --system --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.ListActivatableNames)
+grep -q '"org.yueshi.WakeAlarm1"' <<<"$names" || fail "the bus does not take the activation file for org.yueshi.WakeAlarm1"
 
 # What the agent calls, and the introspection it may ask for.
 at=$(( $(date +%s) + 120 ))
@@ -83,9 +93,9 @@ as_user dbus-send --system --print-reply --dest=org.yueshi.WakeAlarm1 /org/yuesh
   org.yueshi.WakeAlarm1.Set uint64:$at >/dev/null || fail "the installed policy keeps an ordinary account from Set"
 read -r -t 5 -u 7 first && read -r -t 5 -u 7 second || fail "the helper wrote no alarm"
 [ "$first $second" = "0 $at" ] || fail "the helper wrote \"$first\" and \"$second\", not 0 and $at"
-as_user dbus-send --system --print-reply --dest=org.yueshi.WakeAlarm1 /org/yueshi/WakeAlarm1 \
-  org.freedesktop.DBus.Introspectable.Introspect | grep -q "org.yueshi.WakeAlarm1" \
-  || fail "an ordinary account cannot introspect the helper"
+interfaces=$(as_user dbus-send --system --print-reply --dest=org.yueshi.WakeAlarm1 /org/yueshi/WakeAlarm1 \
+  org.freedesktop.DBus.Introspectable.Introspect) || fail "an ordinary account cannot introspect the helper"
+grep -q '<interface name="org.yueshi.WakeAlarm1">' <<<"$interfaces" || fail "the helper does not show its interface"
 # Only root may own the name; nothing else reaches the helper.
 other=$(as_user dbus-send --system --print-reply --dest=org.yueshi.WakeAlarm1 /org/yueshi/WakeAlarm1 \
   org.freedesktop.DBus.Properties.GetAll string:org.yueshi.WakeAlarm1 2>&1 || true)
