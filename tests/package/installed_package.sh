@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The package as a user gets it: built, validated, installed with apt-get, the installed
 # programs run by an ordinary account (a plan fired from ~/.local/share/yueshi, a reminder with
-# missing music heard at the sound server, the configuration window shown), then removed with
-# the user's data left in place. Needs root (CI runs as root); skipped otherwise, but failed under
-# CI (CI=true). Safe to re-run: a package or test account left by an earlier run is removed first.
+# missing music heard at the sound server, the configuration window shown, the wake alarm helper
+# called under the installed bus policy), then removed with the user's data left in place. Needs
+# root (CI runs as root); skipped otherwise, but failed under CI (CI=true). Safe to re-run: a
+# package or test account left by an earlier run is removed first.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 version=6.4.1
@@ -48,16 +49,18 @@ cmake --build "$build" --target package >/dev/null
 # Contents and metadata.
 dpkg-deb -c "$deb" | awk '{ print $1, $6, $7, $8 }' >"$work/contents"
 for path in ./usr/lib/yueshi/yueshi ./usr/lib/yueshi/yueshi_jk ./usr/lib/yueshi/yueshi_page \
-    ./usr/lib/yueshi/yueshi_sound ./usr/lib/yueshi/modules/yueshi_audio.so \
+    ./usr/lib/yueshi/yueshi_sound ./usr/lib/yueshi/yueshi_wakealarm ./usr/lib/yueshi/modules/yueshi_audio.so \
     ./usr/lib/yueshi/data.tdb ./usr/lib/yueshi/sound/爱的纪念.mp3 \
     ./usr/share/applications/yueshi.desktop ./usr/share/metainfo/org.yueshi.Yueshi.metainfo.xml \
     ./usr/share/icons/hicolor/scalable/apps/yueshi.svg ./usr/share/icons/hicolor/48x48/apps/yueshi.png \
-    ./usr/share/doc/yueshi/copyright; do
+    ./usr/share/doc/yueshi/copyright ./usr/share/dbus-1/system-services/org.yueshi.WakeAlarm1.service \
+    ./usr/share/dbus-1/system.d/org.yueshi.WakeAlarm1.conf ./usr/share/polkit-1/actions/org.yueshi.wakealarm.policy; do
   grep -q " $path\( \|$\)" "$work/contents" || fail "$path is not in the package"
 done
 grep -q "^lrwxrwxrwx ./usr/bin/yueshi -> ../lib/yueshi/yueshi$" "$work/contents" || fail "no /usr/bin/yueshi link"
 grep -q "^lrwxrwxrwx ./usr/bin/yueshi_jk -> ../lib/yueshi/yueshi_jk$" "$work/contents" || fail "no /usr/bin/yueshi_jk link"
 ! grep -q "config\.ini" "$work/contents" || fail "the package carries a config.ini"
+grep -q "^-rwxr-xr-x ./usr/lib/yueshi/yueshi_wakealarm\( \|$\)" "$work/contents" || fail "the wake alarm helper is not executable"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version is not $version"
 dpkg-deb -f "$deb" Depends | grep -q "libqt6core6" || fail "dependencies were not computed from the binaries"
 dpkg-deb -f "$deb" Depends | grep -q "libical3" || fail "the iCalendar library is not a dependency"
@@ -69,15 +72,22 @@ dpkg-deb -x "$deb" "$work/root"
 desktop-file-validate "$work/root/usr/share/applications/yueshi.desktop"
 # No network here: the screenshot's address is not fetched.
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/org.yueshi.Yueshi.metainfo.xml"
+xmllint --noout "$work/root/usr/share/dbus-1/system.d/org.yueshi.WakeAlarm1.conf" \
+  "$work/root/usr/share/polkit-1/actions/org.yueshi.wakealarm.policy"
 lintian --fail-on error "$deb"
 sqlite3 "$work/root/usr/lib/yueshi/data.tdb" "SELECT COUNT(*) FROM myproject" | grep -qx 0 \
   || fail "the shipped plan table is not empty"
 
 apt-get install -y -q "$deb" >/dev/null
 [ "$(readlink -f /usr/bin/yueshi_jk)" = /usr/lib/yueshi/yueshi_jk ] || fail "yueshi_jk is not on the path"
+# The bus starts the helper by the activation file's Exec, as root.
+exec_line=$(sed -n 's/^Exec=//p' /usr/share/dbus-1/system-services/org.yueshi.WakeAlarm1.service)
+[ -x "$exec_line" ] || fail "the wake alarm helper's activation file starts $exec_line, which is not there"
 
 # An ordinary account, started from a clean environment as a desktop session would.
 useradd --create-home --home-dir "$work/home" --shell /bin/bash "$user"
+# The wake alarm helper as that account's agent calls it, under the installed bus policy.
+bash "$(dirname "$0")/installed_wake_helper.sh" "" "$user"
 chmod 755 "$work"
 home=$work/home
 cat >"$home/fired.sh" <<'SCRIPT'
