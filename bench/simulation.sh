@@ -19,7 +19,7 @@ import sys
 fields = dict(part.split("=", 1) for part in sys.argv[1].split()[2:])
 seeds, days = sys.argv[2], sys.argv[3]
 runs = f"{seeds} seeds × {days} days"
-for column in ("missed", "doubled", "wrong_day", "late", "listed_rang", "unlisted_missed", "unexpected"):
+for column in ("missed", "doubled", "wrong_day", "late", "listed_rang", "unlisted_missed", "unexpected", "wake"):
     print(f"RESULT\tsimulation, {runs}: {column.replace('_', ' ')}\tcount\t<=0\t{fields[column]}")
 print(f"RESULT\tsimulation, {runs}: simulated days a second\tdays/s\t-\t{fields['days_per_second']}")
 PY

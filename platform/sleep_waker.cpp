@@ -48,9 +48,10 @@ void findAbility(const QString& rtcClassFolder, QObject* context, std::function<
         found(WakeAbility::NoClock);
         return;
     }
+    const bool mayArm = mayArmWakeTimer();
     const QDBusConnection bus = QDBusConnection::systemBus();
-    if (mayArmWakeTimer() || !bus.isConnected()) {
-        found(mayArmWakeTimer() ? WakeAbility::CanWake : WakeAbility::NeedsHelper);
+    if (mayArm || !bus.isConnected()) {
+        found(mayArm ? WakeAbility::CanWake : WakeAbility::NeedsHelper);
         return;
     }
     const auto busCall = [](const QString& method) {

@@ -16,6 +16,7 @@
 #include "plan_table.h"
 #include "settings_file.h"
 #include "settings_keys.h"
+#include "sleep_waker.h"
 #include "test_support.h"
 #include "time_texts.h"
 
@@ -102,6 +103,17 @@ QString localText(const QDateTime& moment)
 
 class Simulation;
 
+// The computer's wake-up as the core sets it: a Unix second, or none.
+class SimWaker final : public SleepWaker
+{
+public:
+    std::optional<qint64> reachSeconds() const override { return std::nullopt; }
+    void wakeAt(qint64 unixSeconds) override { moment = unixSeconds; }
+    void clear() override { moment.reset(); }
+
+    std::optional<qint64> moment;
+};
+
 // Records each row carried out; a kill planned after the K-th one takes effect there.
 class SimActions final : public PlanActions
 {
@@ -133,6 +145,8 @@ public:
         m_settings = std::make_unique<SettingsFile>(QDir(m_data).filePath(DataLocation::kSettingsFileName), m_program);
         writeWorkdays(scenario[QStringLiteral("workdays")].toArray(), scenario[QStringLiteral("use_holidays")].toBool(true));
         writeHolidays(scenario[QStringLiteral("holidays")]);
+        m_settings->writeText(SettingKeys::kWakeFromSleep,
+                              scenario[QStringLiteral("wake_from_sleep")].toBool() ? QStringLiteral("1") : QStringLiteral("0"));
         createPlanTableFile(tablePath());
         for (const QJsonValue row : scenario[QStringLiteral("rows")].toArray())
             writeRow(row.toObject(), Write::Insert);
@@ -252,6 +266,9 @@ private:
     {
         m_core = std::make_unique<AgentCore>(m_program, m_data, *m_settings, m_clock,
                                              [this] { return std::make_unique<SimAlarm>(m_alarms, m_clock); });
+        auto waker = std::make_unique<SimWaker>();
+        m_waker = waker.get();
+        m_core->setSleepWaker(std::move(waker));
         QObject::connect(m_core.get(), &AgentCore::problem, [this](const QString& message) {
             print({{"ev", "error"}, {"message", message}, {"t", seconds()}});
         });
@@ -375,7 +392,18 @@ private:
             const bool told = event[QStringLiteral("prepare")].toBool();
             if (m_core && told)
                 m_core->aboutToSleep();
-            advanceTo(m_clock.bootMs + qint64(event[QStringLiteral("seconds")].toDouble() * 1000));
+            qint64 sleepMs = qint64(event[QStringLiteral("seconds")].toDouble() * 1000);
+            // Woken early for a plan at the second the core set.
+            bool woken = false;
+            if (m_core && m_waker->moment) {
+                const qint64 wakeInMs = *m_waker->moment * 1000 - m_clock.utcMs;
+                woken = wakeInMs > 0 && wakeInMs < sleepMs;
+                if (woken)
+                    sleepMs = wakeInMs;
+            }
+            advanceTo(m_clock.bootMs + sleepMs);
+            if (woken)
+                print({{"ev", "woke"}, {"t", seconds()}});
             // The overdue alarm rings as the computer wakes; logind's word comes after it.
             SimAlarm* alarm = nullptr;
             while (nextAlarm(&alarm) <= m_clock.bootMs && alarm) {
@@ -491,6 +519,8 @@ private:
     SimActions m_actions;
     std::unique_ptr<SettingsFile> m_settings;
     std::unique_ptr<AgentCore> m_core;
+    // The core's; valid while it runs.
+    SimWaker* m_waker = nullptr;
     std::optional<QJsonObject> m_pendingRing;
     qint64 m_restartAtMs = kNever;
     std::optional<int> m_killAfterRings;

@@ -23,7 +23,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import model  # noqa: E402
 import scenario as scenario_mod  # noqa: E402
 
-COLUMNS = ("missed", "doubled", "wrong_day", "late", "listed_rang", "unlisted_missed", "unexpected")
+COLUMNS = ("missed", "doubled", "wrong_day", "late", "listed_rang", "unlisted_missed", "unexpected", "wake")
+WAKE_WITHIN = 0.01
 LATE_BY = 1.0
 
 
@@ -155,6 +156,16 @@ def compare(sc, exp, lines):
             note("unlisted_missed", exp.missed_t.get(rid, 0),
                  "id %s listed %d times, model: %d (latest %s, earliest %s)" % (
                      rid, times, len(req), model.local_text(max(req)), model.local_text(min(req))))
+    # sleeps ended for a plan: at the moments the model says, no more, no fewer
+    woke = sorted(float(l["t"]) for l in lines if l.get("ev") == "woke")
+    for t in sorted(exp.wakes):
+        near = [w for w in woke if abs(w - t) <= WAKE_WITHIN]
+        if near:
+            woke.remove(near[0])
+        else:
+            note("wake", t, "not woken from the sleep at t=%.3f" % t)
+    for w in woke:
+        note("wake", w, "woken at t=%.3f, the model wakes for nothing there" % w)
     found.sort(key=lambda f: f[0])
     return counts, found
 
@@ -311,9 +322,10 @@ def main(argv=None):
         errors = [l for l in run.lines if l.get("ev") == "error"]
         cols = failing_columns(run, counts)
         if not cols:
-            print("seed %s ok: %d rings, %d missed listings, %d errors, %.1f s" % (
+            print("seed %s ok: %d rings, %d missed listings, %d woken from sleep, %d errors, %.1f s" % (
                 sc.get("seed"), sum(1 for l in run.lines if l.get("ev") == "ring"),
-                sum(1 for l in run.lines if l.get("ev") == "missed"), len(errors), run.wall), flush=True)
+                sum(1 for l in run.lines if l.get("ev") == "missed"),
+                sum(1 for l in run.lines if l.get("ev") == "woke"), len(errors), run.wall), flush=True)
             continue
         if run.failure:
             broken_runs += 1

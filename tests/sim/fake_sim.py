@@ -24,6 +24,8 @@ def main():
         t = (r["t"] or 0) + 0.01 + (5 if late and (r["t"] or 0) % 1 else 0)
         out.append({"ev": "ring", "id": rid, "kind": r["kind"], "due": model.local_text(x),
                     "at": model.local_text(x), "t": t})
+    for t in exp.wakes:
+        out.append({"ev": "woke", "t": t})
     for rid, xs in exp.missed.items():
         out.append({"ev": "missed", "id": rid, "times": len(xs), "last": model.local_text(max(xs)), "t": 0})
     out.sort(key=lambda l: l["t"])

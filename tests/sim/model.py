@@ -15,6 +15,7 @@ import re
 DAY = 86400
 CATCH_UP = 300
 LOOK_BACK = 31 * DAY
+WAKE_LOOK_AHEAD = 14 * DAY  # a computer asleep longer is not woken for what comes after
 
 ZONES = {
     "Asia/Shanghai": 8 * 3600,
@@ -164,6 +165,7 @@ class Expectation:
         self.versions = {}
         self.deaths = []  # steady moments the agent died at (kills)
         self.settings_log = []  # (steady t, is_workday function) as settings changed
+        self.wakes = []  # steady moments a sleep ended at for a plan
 
     def is_workday_at(self, t, day):
         f = None
@@ -187,6 +189,7 @@ class _Model:
         self.start = int(sc["start"])
         self.workdays = list(sc.get("workdays", [True] * 5 + [False] * 2))
         self.use_holidays = bool(sc.get("use_holidays", True))
+        self.wake_from_sleep = bool(sc.get("wake_from_sleep", False))
         self.user_holidays = parse_holidays(sc.get("holidays"))
         self.table = {}
         self.by_tod = {}
@@ -395,6 +398,10 @@ class _Model:
                 self.log_settings(t)
             elif op == "suspend":
                 s = float(ev["seconds"])
+                woken = self.wake_moment(t, s) if self.running and self.wake_from_sleep else None
+                if woken is not None:
+                    s = woken - t
+                    self.exp.wakes.append(woken)
                 self.running = False
                 if t + s < duration:
                     self.running = True
@@ -404,6 +411,17 @@ class _Model:
             i += 1
         self.advance_to(duration)
         return self.exp
+
+    def wake_moment(self, t, s):
+        """With WakeFromSleep: the steady moment a sleep from t for s seconds ends at, woken for
+        the first local second after t in which a reminder, countdown or launch row is due;
+        None when none is due before the sleep would end anyway. Never for a shutdown row."""
+        first = self.local_second(t) + 1
+        last = min(self.local_second(t + s), first + WAKE_LOOK_AHEAD)
+        for x in range(first, last + 1):
+            if self.by_tod.get(x % DAY) and any(r.kind != "关机" for r in self.due_rows(x)):
+                return x - self.d
+        return None
 
     def down(self, td, seconds, duration):
         self.exp.deaths.append(td)

@@ -200,6 +200,8 @@ class _Gen:
             "holidays": holidays0,
             "rows": self.rows,
             "events": events,
+            # drawn last: the scenarios of the seeds before it stay as they were
+            "wake_from_sleep": rng.random() < 0.5,
         }
 
     def holiday_text(self, around):

@@ -21,10 +21,11 @@ def row(rid, period, time, kind="提醒", date="无", weekday="无", content="�
             "path": "无", "content": content, "period": period}
 
 
-def run(start_local, rows, events=(), duration=model.DAY, workdays=None, use_holidays=True, holidays=None):
+def run(start_local, rows, events=(), duration=model.DAY, workdays=None, use_holidays=True, holidays=None,
+        wake=False):
     sc = {"seed": 0, "start": start_local - SHANGHAI, "zone": "Asia/Shanghai", "duration": duration,
           "workdays": workdays or [True] * 5 + [False] * 2, "use_holidays": use_holidays,
-          "holidays": holidays, "rows": rows, "events": list(events)}
+          "holidays": holidays, "rows": rows, "events": list(events), "wake_from_sleep": wake}
     return model.expect(sc)
 
 
@@ -123,6 +124,34 @@ class Clocks(unittest.TestCase):
         exp = run(local(2026, 3, 2, 8, 0), [], [{"t": 60.5, "op": "add", "row": row(7, "每天", "8:01:00"),
                                                   "notice": "kind"}], duration=2 * model.DAY)
         self.assertEqual(rang(exp), [(7, "2026-03-03T08:01:00")])
+
+
+class WakeFromSleep(unittest.TestCase):
+    """Asleep from 8:00:10.5 for an hour, with a shutdown at 8:05 and a reminder at 8:20."""
+
+    ROWS = [row(1, "每天", "8:05:00", kind="关机", content="30"), row(2, "每天", "8:20:00"),
+            row(3, "每天", "8:21:00")]
+    SLEEP = [{"t": 10.5, "op": "suspend", "seconds": 3600, "prepare": True}]
+
+    def test_woken_for_the_reminder_not_the_shutdown(self):
+        exp = run(local(2026, 3, 2, 8, 0), self.ROWS, self.SLEEP, wake=True)
+        self.assertEqual(exp.missed, {1: {local(2026, 3, 2, 8, 5)}})
+        self.assertEqual(exp.rings[(2, local(2026, 3, 2, 8, 20))]["t"], 1200)
+        self.assertEqual(exp.rings[(3, local(2026, 3, 2, 8, 21))]["t"], 1260)
+
+    def test_setting_off_sleeps_through(self):
+        exp = run(local(2026, 3, 2, 8, 0), self.ROWS, self.SLEEP)
+        self.assertEqual(exp.missed, {1: {local(2026, 3, 2, 8, 5)}, 2: {local(2026, 3, 2, 8, 20)},
+                                      3: {local(2026, 3, 2, 8, 21)}})
+
+    def test_a_work_day_row_skips_the_holiday(self):
+        # asleep over 国庆 from the evening before: woken on the first work day after it
+        rows = [row(1, "工作日", "8:30:00")]
+        exp = run(local(2026, 9, 30, 21, 30), rows,
+                  [{"t": 10.5, "op": "suspend", "seconds": 9 * model.DAY, "prepare": True}],
+                  duration=10 * model.DAY, wake=True)
+        self.assertEqual(rang(exp)[0], (1, "2026-10-08T08:30:00"))
+        self.assertEqual(exp.missed, {})
 
 
 class Generator(unittest.TestCase):
