@@ -9,7 +9,8 @@
 #    its day of the month, and work-day rows, today (and tomorrow) being no work day by
 #    config.ini ([Workday] 星期N=0, 法定节假日=0).
 # The time announcement is off in every run (config.ini ZhengDianBaoShi=4): it would wake the
-# agent at quarter hours. Three periods, each with a fresh agent: both tables with the desktop
+# agent at quarter hours. Waking from sleep is on (WakeFromSleep=1): the computer's wake-up set
+# for the launch row must cost no wake-up of its own. Three periods, each with a fresh agent: both tables with the desktop
 # clock hidden (clock=0), then the first with the clock shown, as users first meet it.
 # One launch row falls due in the middle of each period: if it has not fired (and so been
 # deleted) by the end, the agent was not scanning and the run fails. Its firing (forking, the
@@ -187,7 +188,7 @@ measure() {
   local table=$1 clock=$2
   cp "$work/$table.tdb" "$work/data.tdb"
   {
-    printf '[config]\nclock=%s\nZhengDianBaoShi=4\n' "$([ "$clock" = shown ] && echo 1 || echo 0)"
+    printf '[config]\nclock=%s\nZhengDianBaoShi=4\nWakeFromSleep=1\n' "$([ "$clock" = shown ] && echo 1 || echo 0)"
     printf '[Workday]\n%s=0\n%s=0\n法定节假日=0\n' "$today_name" "$tomorrow_name"
   } | iconv -f UTF-8 -t GB18030 >"$work/config.ini"
   rm -f "$work/yueshi_jk.state"
@@ -206,6 +207,10 @@ measure() {
   fi
   sleep $((start + settle - $(date +%s)))
   [ -d "/proc/$pid" ] || fail "the agent did not start"
+  # Where it may (CAP_WAKE_ALARM, bit 35), the agent has set the computer's wake-up for the row.
+  if (( (0x$(awk '/^CapEff/ { print $2 }' "/proc/$pid/status") >> 35) & 1 )); then
+    grep -qs '^clockid:[[:space:]]*8$' /proc/"$pid"/fdinfo/* || fail "the agent set no wake-up for the launch row"
+  fi
   if [ "$platform" = xcb ]; then
     [ "$(clock_windows)" = "$([ "$clock" = shown ] && echo 1 || echo 0)" ] ||
       fail "the desktop clock is not $clock"

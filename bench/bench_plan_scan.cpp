@@ -7,14 +7,17 @@
 // - several kinds due at once (repeating reminder, launch and shutdown rows);
 // - work-day rows, each reading Workday afresh from config.ini;
 // - one-off rows of every kind, each deleted after firing and its kind looked for again.
-// And the cost of a plan notice, which reads the kinds and the seconds in use again.
+// And the cost of a plan notice, which reads the kinds and the seconds in use again, and of
+// finding again the moment to wake a sleeping computer for, as after a plan fired.
 // Fails when a due row did not fire, a row fired that was not due, or a one-off row stayed.
 #include "bench_report.h"
 #include "plan_scheduler.h"
 #include "plan_table.h"
+#include "plan_wake.h"
 #include "settings_file.h"
 #include "settings_keys.h"
 #include "settings_page_values.h"
+#include "sleep_waker.h"
 #include "test_support.h"
 #include "time_texts.h"
 
@@ -64,6 +67,17 @@ constexpr std::array<CaseInfo, kCases> kCaseInfo{{
     {"6 work-day rows due, each reading config.ini", "<20", 6},
     {"4 one-off rows due, one of each kind, deleted", "<20", 4},
 }};
+
+// The wake-up as set, without setting the computer's.
+class KeptWaker final : public SleepWaker
+{
+public:
+    std::optional<qint64> reachSeconds() const override { return std::nullopt; }
+    void wakeAt(qint64 unixSeconds) override { moment = unixSeconds; }
+    void clear() override { moment.reset(); }
+
+    std::optional<qint64> moment;
+};
 
 // A measured second that names rows of its own.
 QTime sharedSecond(QRandomGenerator& random)
@@ -250,6 +264,27 @@ int main(int argc, char* argv[])
         for (double value : noticeMs)
             reportValue(out, QStringLiteral("plan notice, %1 rows: kinds and seconds in use read again").arg(size),
                         QStringLiteral("ms"), rows >= 100000 ? QStringLiteral("< 20") : QStringLiteral("-"), value);
+
+        // After the last tick every row left falls due on another day: the moment is days
+        // away, each update reads the days before it.
+        settings.writeText(SettingKeys::kWakeFromSleep, QStringLiteral("1"));
+        KeptWaker waker;
+        PlanWake wake(table, settings, clock, waker, [&scheduler] { return scheduler.workdayTest(); });
+        std::vector<double> wakeMs;
+        for (int i = 0; i < 10; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            wake.update();
+            wakeMs.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        if (!waker.moment)
+            failures << QStringLiteral("%1 rows: no moment to wake the computer for").arg(size);
+        out << QStringLiteral("%1 rows, the wake-up moment found again: median %2 ms\n")
+                   .arg(size)
+                   .arg(percentile(wakeMs, 50), 0, 'f', 3);
+        for (double value : wakeMs)
+            reportValue(out, QStringLiteral("wake-up moment found again, %1 rows").arg(size), QStringLiteral("ms"),
+                        rows >= 100000 ? QStringLiteral("-") : QStringLiteral("< 10"), value);
 
         const qsizetype removed = rowsBefore - table.rows().size();
         if (removed != qsizetype(kCaseInfo[OneOffs].firings) * kRounds)

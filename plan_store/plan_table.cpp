@@ -259,14 +259,27 @@ QList<PlanRecord> PlanTable::rowsAtTime(const QString& timeText) const
     return result;
 }
 
-void PlanTable::forEachTiming(const std::function<void(const PlanRecord&)>& visit) const
+namespace {
+
+QString placeholders(qsizetype count)
 {
-    QSqlQuery query = exec(QStringLiteral(R"(SELECT "ID", "类型", "星期", "日期", "时间", "备注" FROM myproject)"));
-    visitTimings(query, visit);
+    return QStringList(count, QStringLiteral("?")).join(QLatin1Char(','));
 }
 
-void PlanTable::forEachTimingOn(const QList<QDate>& days, bool withWorkdayRows,
-                                const std::function<void(const PlanRecord&)>& visit) const
+const QString kTimingColumns = QStringLiteral(R"(SELECT "ID", "类型", "星期", "日期", "时间", "备注" FROM myproject )");
+
+} // namespace
+
+void PlanTable::forEachTiming(const std::function<void(const PlanRecord&)>& visit) const
+{
+    QSqlQuery query = exec(kTimingColumns);
+    visitTimings(query, [&visit](const PlanRecord& row) {
+        visit(row);
+        return true;
+    });
+}
+
+QString PlanTable::timingsOnCondition(const QList<QDate>& days, bool withWorkdayRows, QVariantList& values)
 {
     using namespace PlanTexts;
     QVariantList weekdays;
@@ -283,26 +296,58 @@ void PlanTable::forEachTimingOn(const QList<QDate>& days, bool withWorkdayRows,
             }
         }
     }
-    const auto placeholders = [](const QVariantList& values) {
-        QStringList marks(values.size(), QStringLiteral("?"));
-        return marks.join(QLatin1Char(','));
-    };
     // Each term is one index search; a constant term would make SQLite read the whole table.
-    QString sql = QStringLiteral(R"(SELECT "ID", "类型", "星期", "日期", "时间", "备注" FROM myproject WHERE )"
-                                 R"("备注" = ? OR ("备注" = ? AND "星期" IN (%1)) OR ("备注" = ? AND "日期" IN (%2)) )"
-                                 R"(OR (%4 IN (%3) AND ("类型" = ? OR "备注" = ?)))")
-                      .arg(placeholders(weekdays), placeholders(monthDays), placeholders(dates), kTrimmedDate);
-    QVariantList values = QVariantList{kDaily, kWeekly} + weekdays + QVariantList{kMonthly} + monthDays + dates +
-                          QVariantList{kCountdown, kOnce};
+    QString condition = QStringLiteral(R"("备注" = ? OR ("备注" = ? AND "星期" IN (%1)) OR ("备注" = ? AND "日期" IN (%2)) )"
+                                       R"(OR (%4 IN (%3) AND ("类型" = ? OR "备注" = ?)))")
+                            .arg(placeholders(weekdays.size()), placeholders(monthDays.size()),
+                                 placeholders(dates.size()), kTrimmedDate);
+    values += QVariantList{kDaily, kWeekly} + weekdays + QVariantList{kMonthly} + monthDays + dates +
+              QVariantList{kCountdown, kOnce};
     if (withWorkdayRows) {
-        sql += QStringLiteral(R"( OR "备注" = ?)");
+        condition += QStringLiteral(R"( OR "备注" = ?)");
         values << kWorkday;
     }
-    QSqlQuery query = exec(sql, values);
-    visitTimings(query, visit);
+    return condition;
 }
 
-void PlanTable::visitTimings(QSqlQuery& query, const std::function<void(const PlanRecord&)>& visit) const
+void PlanTable::forEachTimingOn(const QList<QDate>& days, bool withWorkdayRows,
+                                const std::function<void(const PlanRecord&)>& visit) const
+{
+    QVariantList values;
+    const QString sql = kTimingColumns + QStringLiteral("WHERE ") + timingsOnCondition(days, withWorkdayRows, values);
+    QSqlQuery query = exec(sql, values);
+    visitTimings(query, [&visit](const PlanRecord& row) {
+        visit(row);
+        return true;
+    });
+}
+
+std::optional<PlanRecord> PlanTable::firstTimingOn(QDate day, bool withWorkdayRows, const QStringList& kinds,
+                                                   QTime after, const std::function<bool(const PlanRecord&)>& accept) const
+{
+    QVariantList values;
+    QString sql = kTimingColumns + QStringLiteral("WHERE (") + timingsOnCondition({day}, withWorkdayRows, values) +
+                  QStringLiteral(R"() AND "类型" IN (%1))").arg(placeholders(kinds.size()));
+    for (const QString& kind : kinds)
+        values << kind;
+    if (after.isValid()) {
+        // Texts as the clock writes them are in time order by length, then by character.
+        const QString text = TimeTexts::timeText(after);
+        sql += QStringLiteral(R"( AND (length("时间") > ? OR (length("时间") = ? AND "时间" > ?)))");
+        values << text.size() << text.size() << text;
+    }
+    sql += QStringLiteral(R"( ORDER BY length("时间"), "时间")");
+    QSqlQuery query = exec(sql, values);
+    std::optional<PlanRecord> first;
+    visitTimings(query, [&](const PlanRecord& row) {
+        if (accept(row))
+            first = row;
+        return !first;
+    });
+    return first;
+}
+
+void PlanTable::visitTimings(QSqlQuery& query, const std::function<bool(const PlanRecord&)>& visit) const
 {
     PlanRecord timing;
     while (query.next()) {
@@ -312,7 +357,8 @@ void PlanTable::visitTimings(QSqlQuery& query, const std::function<void(const Pl
         timing.date = query.value(3).toString();
         timing.time = query.value(4).toString();
         timing.period = query.value(5).toString();
-        visit(timing);
+        if (!visit(timing))
+            break;
     }
     query.finish();
     releaseCache();

@@ -73,6 +73,12 @@ public:
     // come; none less.
     void forEachTimingOn(const QList<QDate>& days, bool withWorkdayRows,
                          const std::function<void(const PlanRecord&)>& visit) const;
+    // Of the rows forEachTimingOn() gives for DAY, those of KINDS whose time text, as the clock
+    // writes it, is later than AFTER (when valid), in the order of those times ("8:30:00" before
+    // "10:00:00"; other texts where they sort): the first that ACCEPT takes. Only the rows before
+    // it are read.
+    std::optional<PlanRecord> firstTimingOn(QDate day, bool withWorkdayRows, const QStringList& kinds, QTime after,
+                                            const std::function<bool(const PlanRecord&)>& accept) const;
 
     // Appends the row's seven texts (its id is ignored) and returns the new ID.
     qint64 append(const PlanRecord& record);
@@ -93,7 +99,9 @@ private:
     void releaseCache() const;
     void addDayIndexes() const;
     // Hands each row of a query of ID, kind, weekday, date, time and period to visit.
-    void visitTimings(QSqlQuery& query, const std::function<void(const PlanRecord&)>& visit) const;
+    void visitTimings(QSqlQuery& query, const std::function<bool(const PlanRecord&)>& visit) const;
+    // The condition forEachTimingOn() selects by, its values appended to VALUES.
+    static QString timingsOnCondition(const QList<QDate>& days, bool withWorkdayRows, QVariantList& values);
 
     // SQLite's count of changes committed by other connections, and the file that is open.
     qint64 dataVersion() const;

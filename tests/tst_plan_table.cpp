@@ -354,6 +354,45 @@ private slots:
         else
             QVERIFY(!picked.contains(never));
     }
+
+    // A day's rows in the order of their times as the clock writes them, from a time of day on,
+    // of some kinds: the first one taken.
+    void firstTimingOfADay_data()
+    {
+        QTest::addColumn<QTime>("after");
+        QTest::addColumn<QStringList>("kinds");
+        QTest::addColumn<QString>("rejected"); // a time the caller turns down
+        QTest::addColumn<QString>("expected"); // empty: none
+        const QStringList reminders{kReminder};
+        QTest::newRow("the earliest, by hours of one digit") << QTime() << reminders << "" << "9:59:59";
+        QTest::newRow("after a time") << QTime(9, 59, 59) << reminders << "" << "10:00:00";
+        QTest::newRow("after the last") << QTime(23, 0) << reminders << "" << "";
+        QTest::newRow("the next when the first is turned down") << QTime() << reminders << "9:59:59" << "10:00:00";
+        QTest::newRow("of another kind") << QTime() << QStringList{kShutdown} << "" << "7:00:00";
+    }
+    void firstTimingOfADay()
+    {
+        QFETCH(QTime, after);
+        QFETCH(QStringList, kinds);
+        QFETCH(QString, rejected);
+        QFETCH(QString, expected);
+        PlanTable table(m_path);
+        for (const char* time : {"10:00:00", "08:00:00", " 8:00:00", "9:59:59", "22:00:00"})
+            table.append(makeRecord(kReminder, kDaily, QString::fromLatin1(time)));
+        table.append(makeRecord(kShutdown, kDaily, "7:00:00"));
+        table.append(makeRecord(kReminder, kOnce, "6:00:00", "2000-1-1")); // never that day
+        QStringList seen;
+        const std::optional<PlanRecord> first =
+            table.firstTimingOn(QDate(2026, 10, 8), true, kinds, after, [&](const PlanRecord& row) {
+                seen << row.time;
+                // Texts the clock never writes are never due.
+                return row.time == row.time.trimmed() && !row.time.startsWith(QLatin1Char('0')) && row.time != rejected;
+            });
+        QCOMPARE(first ? first->time : QString(), expected);
+        // Nothing after the one taken was read.
+        if (first)
+            QCOMPARE(seen.last(), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPlanTable)
