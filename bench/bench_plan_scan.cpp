@@ -17,7 +17,6 @@
 #include "settings_file.h"
 #include "settings_keys.h"
 #include "settings_page_values.h"
-#include "sleep_waker.h"
 #include "test_support.h"
 #include "time_texts.h"
 
@@ -67,17 +66,6 @@ constexpr std::array<CaseInfo, kCases> kCaseInfo{{
     {"6 work-day rows due, each reading config.ini", "<20", 6},
     {"4 one-off rows due, one of each kind, deleted", "<20", 4},
 }};
-
-// The wake-up as set, without setting the computer's.
-class KeptWaker final : public SleepWaker
-{
-public:
-    std::optional<qint64> reachSeconds() const override { return std::nullopt; }
-    void wakeAt(qint64 unixSeconds) override { moment = unixSeconds; }
-    void clear() override { moment.reset(); }
-
-    std::optional<qint64> moment;
-};
 
 // A measured second that names rows of its own.
 QTime sharedSecond(QRandomGenerator& random)
@@ -268,7 +256,7 @@ int main(int argc, char* argv[])
         // After the last tick every row left falls due on another day: the moment is days
         // away, each update reads the days before it.
         settings.writeText(SettingKeys::kWakeFromSleep, QStringLiteral("1"));
-        KeptWaker waker;
+        RecordingWaker waker;
         PlanWake wake(table, settings, clock, waker, [&scheduler] { return scheduler.workdayTest(); });
         std::vector<double> wakeMs;
         for (int i = 0; i < 10; ++i) {

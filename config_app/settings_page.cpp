@@ -9,6 +9,7 @@
 #include "hot_key_edit.h"
 #include "notices.h"
 #include "settings_keys.h"
+#include "sleep_waker.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -27,30 +27,6 @@ using namespace PlanTexts;
 
 namespace {
 
-// What the core asked of the system, without one: the moment set, or none.
-class RecordingWaker final : public SleepWaker
-{
-public:
-    explicit RecordingWaker(std::optional<qint64> reach = std::nullopt) : m_reach(reach) {}
-    std::optional<qint64> reachSeconds() const override { return m_reach; }
-    void wakeAt(qint64 unixSeconds) override
-    {
-        moment = unixSeconds;
-        ++requests;
-    }
-    void clear() override
-    {
-        moment.reset();
-        ++requests;
-    }
-
-    std::optional<qint64> moment;
-    int requests = 0;
-
-private:
-    std::optional<qint64> m_reach;
-};
-
 // The CLOCK_REALTIME_ALARM timers this process holds, as the kernel shows them: the seconds
 // until each fires (0 for one disarmed).
 QList<qint64> wakeTimersSecondsLeft()

@@ -16,7 +16,6 @@
 #include "plan_table.h"
 #include "settings_file.h"
 #include "settings_keys.h"
-#include "sleep_waker.h"
 #include "test_support.h"
 #include "time_texts.h"
 
@@ -102,17 +101,6 @@ QString localText(const QDateTime& moment)
 }
 
 class Simulation;
-
-// The computer's wake-up as the core sets it: a Unix second, or none.
-class SimWaker final : public SleepWaker
-{
-public:
-    std::optional<qint64> reachSeconds() const override { return std::nullopt; }
-    void wakeAt(qint64 unixSeconds) override { moment = unixSeconds; }
-    void clear() override { moment.reset(); }
-
-    std::optional<qint64> moment;
-};
 
 // Records each row carried out; a kill planned after the K-th one takes effect there.
 class SimActions final : public PlanActions
@@ -266,7 +254,7 @@ private:
     {
         m_core = std::make_unique<AgentCore>(m_program, m_data, *m_settings, m_clock,
                                              [this] { return std::make_unique<SimAlarm>(m_alarms, m_clock); });
-        auto waker = std::make_unique<SimWaker>();
+        auto waker = std::make_unique<RecordingWaker>();
         m_waker = waker.get();
         m_core->setSleepWaker(std::move(waker));
         QObject::connect(m_core.get(), &AgentCore::problem, [this](const QString& message) {
@@ -520,7 +508,7 @@ private:
     std::unique_ptr<SettingsFile> m_settings;
     std::unique_ptr<AgentCore> m_core;
     // The core's; valid while it runs.
-    SimWaker* m_waker = nullptr;
+    RecordingWaker* m_waker = nullptr;
     std::optional<QJsonObject> m_pendingRing;
     qint64 m_restartAtMs = kNever;
     std::optional<int> m_killAfterRings;

@@ -4,12 +4,14 @@
 #include "sound_player.h"
 #include "plan_actions.h"
 #include "plan_record.h"
+#include "sleep_waker.h"
 
 #include <QList>
 #include <QStringList>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // A clock that stands still until a test moves it.
 class ManualClock final : public Clock
@@ -30,6 +32,31 @@ public:
 private:
     QDateTime m_now;
     qint64 m_steadyMs = 5'000'000; // any origin: nothing may rely on it
+};
+
+// The computer's wake-up as it was set, without setting the computer's: a Unix second, or none.
+class RecordingWaker final : public SleepWaker
+{
+public:
+    explicit RecordingWaker(std::optional<qint64> reach = std::nullopt) : m_reach(reach) {}
+    std::optional<qint64> reachSeconds() const override { return m_reach; }
+    void wakeAt(qint64 unixSeconds) override
+    {
+        moment = unixSeconds;
+        ++requests;
+    }
+    void clear() override
+    {
+        moment.reset();
+        ++requests;
+    }
+
+    std::optional<qint64> moment;
+    // Set or cleared, that many times.
+    int requests = 0;
+
+private:
+    std::optional<qint64> m_reach;
 };
 
 // Records what the scheduler asked for; an optional hook runs inside each action, as a
