@@ -98,7 +98,13 @@ SystemSleepWaker::SystemSleepWaker(QObject* parent)
 SystemSleepWaker::~SystemSleepWaker()
 {
     closeTimer();
-    // What the helper set stays: the agent ends, its plans stay due.
+    // The RTC's alarm would outlive the agent, as the timer does not, and wake the computer
+    // (many power on for it) with no agent to ring: cleared, waited for a moment at most.
+    if (m_helperMoment.value_or(0) != 0) {
+        const QDBusMessage call = QDBusMessage::createMethodCall(
+            SleepWaking::kHelperService, SleepWaking::kHelperPath, SleepWaking::kHelperInterface, QStringLiteral("Clear"));
+        QDBusConnection::systemBus().call(call, QDBus::Block, kClearAtEndMs);
+    }
 }
 
 void SystemSleepWaker::closeTimer()

@@ -69,6 +69,8 @@ public:
     void clear() override;
 
 private:
+    static constexpr int kClearAtEndMs = 1000;
+
     void askHelper(const QString& method, std::optional<qint64> unixSeconds);
     void refuse(const QString& why);
 

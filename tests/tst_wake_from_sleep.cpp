@@ -306,6 +306,13 @@ private slots:
             waker.clear();
             QTRY_VERIFY(m_bus.calls().contains(QStringLiteral("Clear")));
             QCOMPARE(m_bus.calls().filter(QStringLiteral("Set")).size(), 1);
+            // The RTC's alarm goes with the agent, as the timer does.
+            {
+                SystemSleepWaker ending;
+                ending.wakeAt(moment + 60);
+                QTRY_VERIFY(m_bus.calls().contains(QStringLiteral("Set %1").arg(moment + 60)));
+            }
+            QCOMPARE(m_bus.calls().last(), QStringLiteral("Clear"));
         }
     }
 
