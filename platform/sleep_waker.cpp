@@ -1,6 +1,7 @@
 #include "sleep_waker.h"
 
 #include "dbus_call.h"
+#include "wake_alarm_bus.h"
 
 #include <QDBusMessage>
 #include <QDBusReply>
@@ -62,12 +63,12 @@ void findAbility(const QString& rtcClassFolder, QObject* context, std::function<
     DBusCall::send(bus, busCall(QStringLiteral("ListActivatableNames")), context,
                    [bus, busCall, context, found](const QDBusMessage& answer) {
         const QDBusReply<QStringList> names(answer);
-        if (names.isValid() && names.value().contains(kHelperService)) {
+        if (names.isValid() && names.value().contains(WakeAlarmBus::kService)) {
             found(WakeAbility::CanWake);
             return;
         }
         // Not installed, but one may run all the same.
-        DBusCall::send(bus, busCall(QStringLiteral("NameHasOwner")) << kHelperService, context,
+        DBusCall::send(bus, busCall(QStringLiteral("NameHasOwner")) << WakeAlarmBus::kService, context,
                        [found](const QDBusMessage& owned) {
             const QDBusReply<bool> runs(owned);
             found(runs.isValid() && runs.value() ? WakeAbility::CanWake : WakeAbility::NeedsHelper);
@@ -102,7 +103,7 @@ SystemSleepWaker::~SystemSleepWaker()
     // (many power on for it) with no agent to ring: cleared, waited for a moment at most.
     if (m_helperMoment.value_or(0) != 0) {
         const QDBusMessage call = QDBusMessage::createMethodCall(
-            SleepWaking::kHelperService, SleepWaking::kHelperPath, SleepWaking::kHelperInterface, QStringLiteral("Clear"));
+            WakeAlarmBus::kService, WakeAlarmBus::kPath, WakeAlarmBus::kInterface, QStringLiteral("Clear"));
         QDBusConnection::systemBus().call(call, QDBus::Block, kClearAtEndMs);
     }
 }
@@ -118,7 +119,7 @@ std::optional<qint64> SystemSleepWaker::reachSeconds() const
 {
     if (ownTimer())
         return std::nullopt;
-    return SleepWaking::kHelperReachSeconds;
+    return WakeAlarmBus::kMaxAheadSeconds;
 }
 
 void SystemSleepWaker::wakeAt(qint64 unixSeconds)
@@ -154,8 +155,8 @@ void SystemSleepWaker::askHelper(const QString& method, std::optional<qint64> un
     if (m_helperMoment == wanted)
         return;
     m_helperMoment = wanted;
-    QDBusMessage call = QDBusMessage::createMethodCall(SleepWaking::kHelperService, SleepWaking::kHelperPath,
-                                                       SleepWaking::kHelperInterface, method);
+    QDBusMessage call = QDBusMessage::createMethodCall(WakeAlarmBus::kService, WakeAlarmBus::kPath,
+                                                       WakeAlarmBus::kInterface, method);
     if (unixSeconds)
         call << quint64(*unixSeconds);
     const QDBusConnection bus = QDBusConnection::systemBus();

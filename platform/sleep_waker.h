@@ -31,11 +31,6 @@ enum class WakeAbility { CanWake, NeedsHelper, NoClock };
 
 namespace SleepWaking {
 
-inline const QString kHelperService = QStringLiteral("org.yueshi.WakeAlarm1");
-inline const QString kHelperPath = QStringLiteral("/org/yueshi/WakeAlarm1");
-inline const QString kHelperInterface = QStringLiteral("org.yueshi.WakeAlarm1");
-// The helper refuses moments further ahead: many real-time clocks hold no more than a day.
-inline constexpr qint64 kHelperReachSeconds = 24 * 3600;
 inline const QString kRtcClassFolder = QStringLiteral("/sys/class/rtc");
 
 // Whether this process may arm a timer that wakes the computer (CAP_WAKE_ALARM).

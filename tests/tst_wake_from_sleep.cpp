@@ -10,8 +10,10 @@
 #include "settings_keys.h"
 #include "sleep_waker.h"
 #include "test_support.h"
+#include "wake_alarm_bus.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -234,7 +236,7 @@ private slots:
     void helperIsAskedWithinItsReach()
     {
         startCore(QDateTime(QDate(2026, 12, 14), QTime(21, 0)),
-                  {makeRecord(kReminder, kOnce, "8:30:00", "2026-12-16")}, true, SleepWaking::kHelperReachSeconds);
+                  {makeRecord(kReminder, kOnce, "8:30:00", "2026-12-16")}, true, WakeAlarmBus::kMaxAheadSeconds);
         QCOMPARE(wakesAt(), std::nullopt);
         moveClockTo(QDateTime(QDate(2026, 12, 15), QTime(8, 0)));
         QCOMPARE(wakesAt(), std::nullopt);
@@ -298,7 +300,7 @@ private slots:
             QVERIFY(wakeTimersSecondsLeft().isEmpty());
             QVERIFY(m_bus.calls().filter(QStringLiteral("Set")).isEmpty());
         } else {
-            QCOMPARE(waker.reachSeconds(), SleepWaking::kHelperReachSeconds);
+            QCOMPARE(waker.reachSeconds(), WakeAlarmBus::kMaxAheadSeconds);
             QVERIFY(wakeTimersSecondsLeft().isEmpty());
             QTRY_VERIFY(m_bus.calls().contains(QStringLiteral("Set %1").arg(moment)));
             // Asked again only for a change.
@@ -330,6 +332,13 @@ private slots:
         QCOMPARE(refused.first().first().toString(), QStringLiteral("未获授权"));
         waker.wakeAt(QDateTime::currentSecsSinceEpoch() + 90);
         QTRY_COMPARE(m_bus.calls().filter(QStringLiteral("Set")).size(), 2);
+        // The stand-in answers in order: once a later call is answered, the second refusal has
+        // come and been handled.
+        const QDBusMessage later = QDBusMessage::createMethodCall(
+            WakeAlarmBus::kService, WakeAlarmBus::kPath, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+            QStringLiteral("Introspect"));
+        QCOMPARE(QDBusConnection::systemBus().call(later).type(), QDBusMessage::ReplyMessage);
+        QCoreApplication::processEvents();
         QCOMPARE(refused.size(), 1);
     }
 

@@ -15,6 +15,6 @@ apt-get install -y -q --no-install-recommends \
   pulseaudio pulseaudio-utils sox libsox-fmt-all ffmpeg python3 \
   libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev libxcb-xkb-dev libxcb-render0-dev libxcb-render-util0-dev libxcb-sync-dev libxcb-res0-dev \
   fonts-noto-cjk libqt6svg6 at-spi2-core gir1.2-atspi-2.0 python3-gi python3-dbus trayer dunst \
-  libglib2.0-dev twm xinetd qt6-wayland weston xwayland \
+  libglib2.0-dev libglib2.0-bin twm xinetd qt6-wayland weston xwayland \
   dpkg-dev librsvg2-bin desktop-file-utils appstream lintian libxml2-utils \
   clang libclang-rt-14-dev llvm-14

@@ -43,7 +43,6 @@ void AgentCore::start(PlanActions& actions)
     if (m_sleepWaker) {
         m_planWake = std::make_unique<PlanWake>(*m_table, m_settings, m_clock, *m_sleepWaker,
                                                 [this] { return m_scheduler->workdayTest(); });
-        connect(m_holidays, &LiveHolidayCalendar::reloaded, this, &AgentCore::updateWake);
         // Each wake-up of the scheduler, at least hourly: the moment set came, the date changed.
         connect(m_scheduler.get(), &PlanScheduler::woke, this, [this] { m_planWake->updateIfStale(); });
     }
@@ -106,8 +105,7 @@ void AgentCore::handleNotice(Notice notice)
         emit problem(error.message());
         return;
     }
-    keepExamined();
-    updateWake();
+    followOutsideChange();
 }
 
 void AgentCore::planNewRow(PlanKind kind)
@@ -156,8 +154,7 @@ void AgentCore::tableFileChanged()
         emit problem(error.message());
         return;
     }
-    keepExamined();
-    updateWake();
+    followOutsideChange();
 }
 
 void AgentCore::settingsFileChanged()
@@ -166,9 +163,8 @@ void AgentCore::settingsFileChanged()
         return;
     // The work days may be changed by hand, or their notice lost.
     m_scheduler->replan();
-    keepExamined();
     // WakeFromSleep may have changed too.
-    updateWake();
+    followOutsideChange();
 }
 
 void AgentCore::holidayFilesChanged()
@@ -176,7 +172,7 @@ void AgentCore::holidayFilesChanged()
     if (!m_holidays)
         return;
     m_holidays->reload();
-    keepExamined();
+    followOutsideChange();
 }
 
 void AgentCore::timeZoneChanged()
@@ -184,8 +180,7 @@ void AgentCore::timeZoneChanged()
     if (!m_scheduler)
         return;
     m_scheduler->tick();
-    keepExamined();
-    updateWake();
+    followOutsideChange();
 }
 
 void AgentCore::aboutToSleep()
@@ -218,8 +213,9 @@ void AgentCore::updateWake()
         m_planWake->update();
 }
 
-void AgentCore::keepExamined()
+void AgentCore::followOutsideChange()
 {
     if (m_missedWatch)
         m_missedWatch->save();
+    updateWake();
 }

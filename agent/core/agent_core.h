@@ -81,9 +81,10 @@ signals:
 private:
     // A notice of a new row of that kind.
     void planNewRow(PlanKind kind);
-    // The plans were changed from outside: the moment examined so far is kept, so that after a
-    // crash a row written later is not found due in seconds examined before it was there.
-    void keepExamined();
+    // The plans, work days or zone were changed from outside: the moment examined so far is
+    // kept, so that after a crash a row written later is not found due in seconds examined
+    // before it was there, and the wake-up follows.
+    void followOutsideChange();
     // The plans, work days, date or zone changed: the wake-up follows.
     void updateWake();
 

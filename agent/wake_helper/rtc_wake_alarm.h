@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wake_alarm_bus.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -9,8 +11,7 @@
 class RtcWakeAlarm
 {
   public:
-    // Many RTCs hold no alarm further ahead; the agent sets the next one each day.
-    static constexpr qint64 kMaxAheadSeconds = 86400;
+    static constexpr qint64 kMaxAheadSeconds = WakeAlarmBus::kMaxAheadSeconds;
 
     explicit RtcWakeAlarm(const QString& rtcFolder = QStringLiteral("/sys/class/rtc"));
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rtc_wake_alarm.h"
+#include "wake_alarm_bus.h"
 
 #include <QDBusContext>
 #include <QDBusMessage>
@@ -9,17 +10,6 @@
 
 #include <functional>
 
-// The helper's names on the system bus.
-namespace WakeAlarmBus {
-inline const QString kService = QStringLiteral("org.yueshi.WakeAlarm1");
-inline const QString kPath = QStringLiteral("/org/yueshi/WakeAlarm1");
-inline const QString kInterface = QStringLiteral("org.yueshi.WakeAlarm1");
-// The polkit action every call is authorised for.
-inline const QString kAction = QStringLiteral("org.yueshi.wakealarm.set");
-inline const QString kNotAuthorized = QStringLiteral("org.yueshi.WakeAlarm1.Error.NotAuthorized");
-inline const QString kOutOfRange = QStringLiteral("org.yueshi.WakeAlarm1.Error.OutOfRange");
-inline const QString kFailed = QStringLiteral("org.yueshi.WakeAlarm1.Error.Failed");
-} // namespace WakeAlarmBus
 
 // org.yueshi.WakeAlarm1 on the system bus: sets or clears the RTC's wake alarm for callers that
 // polkit allows the action org.yueshi.wakealarm.set, without asking anyone (the caller runs in

@@ -56,16 +56,17 @@ cat >"$work/bus.conf" <<CONF
 CONF
 mkdir "$work/services"
 cp "$root/usr/share/dbus-1/system-services/org.yueshi.WakeAlarm1.service" "$work/services/"
-socket=$work/system_bus_socket
-address=unix:path=$socket
-dbus-daemon --config-file="$work/bus.conf" --address="$address" --nofork --nopidfile &
+address=unix:path=$work/system_bus_socket
+# The bus prints its address once it listens.
+exec 8< <(exec dbus-daemon --config-file="$work/bus.conf" --address="$address" --nofork --nopidfile --print-address)
 pids+=($!)
-wait_for() { for _ in $(seq 100); do if "$@"; then return 0; fi; sleep 0.1; done; return 1; }
-wait_for test -S "$socket" || fail "the test's system bus did not start"
+read -r -t 60 -u 8 listening || fail "the test's system bus did not start"
+# Until a name appears on the bus, told by the bus itself.
+wait_for_name() { gdbus wait --address "$address" --timeout 60 "$1"; }
 
 /usr/bin/python3 "$tests/e2e/fake_polkit.py" "$address" "$work/polkit.log" allow &
 pids+=($!)
-wait_for grep -q ready "$work/polkit.log" 2>/dev/null || fail "the stand-in polkit did not start"
+wait_for_name org.freedesktop.PolicyKit1 || fail "the stand-in polkit did not start"
 
 mkdir -p "$work/rtc/rtc0"
 mkfifo "$work/rtc/rtc0/wakealarm"
@@ -75,14 +76,7 @@ exec 7<>"$work/rtc/rtc0/wakealarm"
 DBUS_SYSTEM_BUS_ADDRESS=$address "$root/usr/lib/yueshi/yueshi_wakealarm" --rtc-folder "$work/rtc" &
 pids+=($!)
 as_user() { runuser -u "$user" -- env -i PATH=/usr/bin:/bin LANG=C.UTF-8 DBUS_SYSTEM_BUS_ADDRESS="$address" "$@"; }
-# Answers read whole before they are looked in: grep -q ending early must not fail the sender.
-owned() {
-  local answer
-  answer=$(as_user dbus-send --system --print-reply --dest=org.freedesktop.DBus / \
-    org.freedesktop.DBus.NameHasOwner string:org.yueshi.WakeAlarm1 2>/dev/null) || return 1
-  grep -q "boolean true" <<<"$answer"
-}
-wait_for owned || fail "the helper did not take its name under the installed policy"
+wait_for_name org.yueshi.WakeAlarm1 || fail "the helper did not take its name under the installed policy"
 
 names=$(as_user dbus-send --system --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.ListActivatableNames)
 grep -q '"org.yueshi.WakeAlarm1"' <<<"$names" || fail "the bus does not take the activation file for org.yueshi.WakeAlarm1"
@@ -91,7 +85,7 @@ grep -q '"org.yueshi.WakeAlarm1"' <<<"$names" || fail "the bus does not take the
 at=$(( $(date +%s) + 120 ))
 as_user dbus-send --system --print-reply --dest=org.yueshi.WakeAlarm1 /org/yueshi/WakeAlarm1 \
   org.yueshi.WakeAlarm1.Set uint64:$at >/dev/null || fail "the installed policy keeps an ordinary account from Set"
-read -r -t 5 -u 7 first && read -r -t 5 -u 7 second || fail "the helper wrote no alarm"
+read -r -t 60 -u 7 first && read -r -t 60 -u 7 second || fail "the helper wrote no alarm"
 [ "$first $second" = "0 $at" ] || fail "the helper wrote \"$first\" and \"$second\", not 0 and $at"
 interfaces=$(as_user dbus-send --system --print-reply --dest=org.yueshi.WakeAlarm1 /org/yueshi/WakeAlarm1 \
   org.freedesktop.DBus.Introspectable.Introspect) || fail "an ordinary account cannot introspect the helper"
