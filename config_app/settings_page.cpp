@@ -213,6 +213,7 @@ SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
     buttonRow->addWidget(m_saveButton);
     auto* keyColumn = new QVBoxLayout;
     keyColumn->addWidget(keyBox);
+    keyColumn->addWidget(planDataBox());
     keyColumn->addStretch();
     keyColumn->addLayout(buttonRow);
     auto* lower = new QHBoxLayout;
@@ -223,6 +224,38 @@ SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
     layout->addLayout(announceRow);
     layout->addLayout(lower);
     layout->addStretch();
+}
+
+QGroupBox* SettingsPage::planDataBox()
+{
+    auto* box = new QGroupBox(QStringLiteral("计划数据"), this);
+    auto* grid = new QGridLayout(box);
+    struct Entry
+    {
+        const char* name;
+        QString text;
+        QString hint;
+        void (SettingsPage::*request)();
+    };
+    const Entry entries[] = {
+        {"ButtonS_JiHuaDaoChu", QStringLiteral("导出…"), QStringLiteral("把提醒和倒计时导出为 .ics 日历文件"),
+         &SettingsPage::exportPlansRequested},
+        {"ButtonS_JiHuaDaoRu", QStringLiteral("导入…"), QStringLiteral("从 .ics 日历文件导入提醒"),
+         &SettingsPage::importPlansRequested},
+        {"ButtonS_BeiFen", QStringLiteral("备份…"), QStringLiteral("把全部计划备份到一个文件"),
+         &SettingsPage::backupRequested},
+        {"ButtonS_HuiFu", QStringLiteral("恢复…"), QStringLiteral("用备份文件替换全部计划"),
+         &SettingsPage::restoreRequested},
+    };
+    for (int i = 0; i < int(std::size(entries)); ++i) {
+        auto* button = new QPushButton(entries[i].text, box);
+        button->setObjectName(QString::fromLatin1(entries[i].name));
+        button->setToolTip(entries[i].hint);
+        button->setAccessibleName(entries[i].hint);
+        connect(button, &QPushButton::clicked, this, entries[i].request);
+        grid->addWidget(button, i / 2, i % 2);
+    }
+    return box;
 }
 
 void SettingsPage::preset()

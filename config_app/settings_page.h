@@ -11,6 +11,7 @@
 class HotKeyEdit;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -40,11 +41,17 @@ class SettingsPage : public QWidget
 
   signals:
     void holidaysImported();
+    // The buttons of 计划数据; whoever owns the plans carries them out.
+    void exportPlansRequested();
+    void importPlansRequested();
+    void backupRequested();
+    void restoreRequested();
 
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
+    QGroupBox* planDataBox();
     void display(const SettingsPageValues& values);
     QString agentPath() const;
     void showHolidayYears();
