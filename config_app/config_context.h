@@ -2,6 +2,8 @@
 
 #include "config_message_box.h"
 #include "data_location.h"
+#include "holiday_calendar.h"
+#include "next_run.h"
 #include "notices.h"
 #include "plan_table.h"
 #include "settings_file.h"
@@ -25,6 +27,17 @@ struct ConfigContext
         : programFolder(folder), dataFolder(dataFolder), clock(clock),
           settings(QDir(dataFolder).filePath(DataLocation::kSettingsFileName), folder), messages(messages), preview(preview)
     {
+    }
+
+    // The work days as the plans run by them now: config.ini and both holiday files. None when
+    // config.ini cannot be read: then 工作日 rows cannot say when they run.
+    NextRun::Days nextRunDays() const
+    {
+        try {
+            return NextRun::Days::read(settings, HolidayCalendar::load(programFolder, dataFolder));
+        } catch (const SettingsError&) {
+            return {};
+        }
     }
 
     // Makes sure the agent runs, then tells it what changed.

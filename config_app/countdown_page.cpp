@@ -6,6 +6,7 @@
 #include "clock.h"
 #include "config_context.h"
 #include "countdown_span.h"
+#include "next_run.h"
 #include "plan_periods.h"
 #include "settings_keys.h"
 #include "time_texts.h"
@@ -25,7 +26,8 @@ using namespace PlanTexts;
 
 namespace {
 
-constexpr int kRemainingColumn = 3;
+constexpr int kNextRunColumn = 3;
+constexpr int kRemainingColumn = 4;
 
 PlanPage::Setup countdownSetup()
 {
@@ -34,10 +36,11 @@ PlanPage::Setup countdownSetup()
             QStringLiteral("Panel_daoguanli"),
             QStringLiteral("ListView_Dao"),
             QStringLiteral("倒计时列表"),
-            {{QStringLiteral("内容"), 185},
-             {QStringLiteral("日期"), 95},
-             {QStringLiteral("时间"), 95},
-             {QStringLiteral("剩余秒数"), 65},
+            {{QStringLiteral("内容"), 120},
+             {QStringLiteral("日期"), 80},
+             {QStringLiteral("时间"), 62},
+             {QStringLiteral("下次执行"), 130, PlanListPanel::SortBy::NextRun},
+             {QStringLiteral("剩余秒数"), 65, PlanListPanel::SortBy::Number},
              {QStringLiteral("音乐"), 60}},
             {QStringLiteral("Dao_XinJian"), QStringLiteral("新建倒计时"),
              QStringLiteral("制订一个新的倒计时提醒")},
@@ -118,13 +121,22 @@ void CountdownPage::setPlans(const QList<ListedPlan>& plans)
 
 void CountdownPage::tickMonitor()
 {
+    // The items first: a list sorted by a column it changes may move them.
     QTreeWidget* view = list();
+    QList<QTreeWidgetItem*> items;
     QStringList remaining;
-    for (int i = 0; i < view->topLevelItemCount(); ++i)
-        remaining << view->topLevelItem(i)->text(kRemainingColumn);
+    for (int i = 0; i < view->topLevelItemCount(); ++i) {
+        items << view->topLevelItem(i);
+        remaining << items.last()->text(kRemainingColumn);
+    }
     const CountdownTick tick = tickCountdowns(remaining);
-    for (int i = 0; i < tick.remaining.size(); ++i)
-        view->topLevelItem(i)->setText(kRemainingColumn, tick.remaining[i]);
+    for (int i = 0; i < tick.remaining.size(); ++i) {
+        if (tick.remaining[i] == remaining[i])
+            continue; // unreadable, or after the one that ran out
+        items[i]->setText(kRemainingColumn, tick.remaining[i]);
+        PlanListPanel::setNumberOrder(items[i], kRemainingColumn);
+        items[i]->setText(kNextRunColumn, NextRun::remainingText(tick.remaining[i].toLongLong()));
+    }
     if (tick.reloadNeeded) {
         // The agent may have deleted rows meanwhile.
         context().table->reopen();

@@ -4,6 +4,7 @@
 #include "alarm_page.h"
 #include "clock.h"
 #include "countdown_page.h"
+#include "holiday_calendar.h"
 #include "home_page.h"
 #include "info_panels.h"
 #include "launch_page.h"
@@ -62,7 +63,7 @@ MainWindow::MainWindow(const QString& programFolder, const QString& dataFolder, 
       m_stopwatch(new StopwatchPage(clock, m_pages->pageParent())),
       m_settings(new SettingsPage(m_context, m_pages->pageParent())), m_info(new InfoPanels(this)), m_menu(new PlanListMenu(this)),
       m_status(new QLabel(this)), m_links(new StatusLinks(programFolder, m_context.settings, this)),
-      m_statusTimer(new QTimer(this))
+      m_statusTimer(new QTimer(this)), m_nextRunTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("悦时电脑闹钟 6.4.1"));
@@ -120,6 +121,10 @@ MainWindow::MainWindow(const QString& programFolder, const QString& dataFolder, 
     connect(m_home, &HomePage::newPlanRequested, this, &MainWindow::openEditor);
     connect(m_pages, &PageControl::tabStripPressed, this, &MainWindow::onTabStripPressed);
 
+    m_nextRunTimer->setSingleShot(true);
+    m_nextRunTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_nextRunTimer, &QTimer::timeout, this, &MainWindow::reloadPlanLists);
+
     m_statusTimer->setObjectName(QStringLiteral("Timer1"));
     m_statusTimer->setInterval(1000);
     connect(m_statusTimer, &QTimer::timeout, this, &MainWindow::updateStatus);
@@ -166,6 +171,11 @@ bool MainWindow::start()
         auto* tableFile = new WatchedFile(m_context.table->filePath(), this);
         connect(tableFile, &WatchedFile::changed, this, &MainWindow::tableChangedOutside);
         // The agent announces its own changes (稍后提醒) with 刷新: no wait for the watcher.
+        // The work days and holidays decide 下次执行: config.ini and both holiday files.
+        for (const QString& path : {m_context.settings.path(),
+                                    QDir(m_context.programFolder).filePath(HolidayCalendar::kShippedFileName),
+                                    QDir(m_context.dataFolder).filePath(HolidayCalendar::kUserFileName)})
+            connect(new WatchedFile(path, this), &WatchedFile::changed, this, &MainWindow::reloadPlanLists);
         auto* notices = new NoticeListener(this);
         connect(notices, &NoticeListener::noticeReceived, this, [this](Notice notice) {
             if (notice == Notice::Refresh)
@@ -207,12 +217,15 @@ void MainWindow::tableChangedOutside()
 
 void MainWindow::reloadPlanLists()
 {
-    const PlanLists lists = loadPlanLists(*m_context.table, m_context.clock.now());
+    const QDateTime now = m_context.clock.now();
+    const PlanLists lists = loadPlanLists(*m_context.table, now, m_context.nextRunDays());
     m_alarm->setPlans(lists.alarms);
     m_shutdown->setPlans(lists.shutdowns);
     m_launch->setPlans(lists.launches);
     m_countdown->setPlans(lists.countdowns);
     m_info->setCounters(counterTexts(lists));
+    // A little after the moment: a timer may end a few milliseconds early.
+    m_nextRunTimer->start(std::chrono::milliseconds(std::max<qint64>(0, now.msecsTo(lists.refreshAt)) + 50));
 }
 
 void MainWindow::updateStatus()

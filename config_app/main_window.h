@@ -94,6 +94,8 @@ private:
     StatusLinks* m_links;
     SoundPlayer* m_guide = nullptr;
     QTimer* m_statusTimer;
+    // Lists again when a 下次执行 text moves on: at midnight, or when a plan's time has come.
+    QTimer* m_nextRunTimer;
     bool m_started = false;
     bool m_painted = false;
     bool m_settled = false;

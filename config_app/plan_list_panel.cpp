@@ -1,5 +1,7 @@
 #include "plan_list_panel.h"
 
+#include "next_run.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -8,8 +10,28 @@
 #include <QVBoxLayout>
 
 namespace {
+
 constexpr int kIdRole = Qt::UserRole;
-}
+constexpr int kOrderRole = Qt::UserRole + 1;
+
+// Sorts by the number a column's cells hold, where they hold one, else by the text.
+class PlanListItem : public QTreeWidgetItem
+{
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        const QVariant mine = data(column, kOrderRole);
+        const QVariant theirs = other.data(column, kOrderRole);
+        if (mine.isValid() && theirs.isValid())
+            return mine.toLongLong() < theirs.toLongLong();
+        return QTreeWidgetItem::operator<(other);
+    }
+};
+
+} // namespace
 
 PlanListPanel::PlanListPanel(const QString& panelName, const QString& listName,
                              const QString& accessibleName, const QList<Column>& columns,
@@ -37,6 +59,16 @@ PlanListPanel::PlanListPanel(const QString& panelName, const QString& listName,
         m_list->setColumnHidden(i, columns[i].width == 0);
     }
     m_list->viewport()->installEventFilter(this);
+    for (int i = 0; i < columns.size(); ++i)
+        m_sortBy << columns[i].sortBy;
+    // Table order until a header is clicked; from then on sorted, and kept so over reloads.
+    m_list->header()->setSectionsClickable(true);
+    connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (m_list->isSortingEnabled())
+            return;
+        m_list->header()->setSortIndicator(column, Qt::AscendingOrder);
+        m_list->setSortingEnabled(true);
+    });
 
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
@@ -71,12 +103,31 @@ void PlanListPanel::setPlans(const QList<ListedPlan>& plans)
     QList<QTreeWidgetItem*> items;
     items.reserve(plans.size());
     for (const ListedPlan& plan : plans) {
-        auto* item = new QTreeWidgetItem(plan.columns);
+        auto* item = new PlanListItem(plan.columns);
         item->setData(0, kIdRole, plan.id);
+        for (int column = 0; column < m_sortBy.size() && column < plan.columns.size(); ++column) {
+            if (m_sortBy[column] == SortBy::NextRun)
+                setNextRun(item, column, {plan.columns[column], plan.nextRunOrder});
+            else if (m_sortBy[column] == SortBy::Number)
+                setNumberOrder(item, column);
+        }
         items << item;
     }
     m_list->addTopLevelItems(items); // the list owns them from here
     m_list->setUpdatesEnabled(true);
+}
+
+void PlanListPanel::setNumberOrder(QTreeWidgetItem* item, int column)
+{
+    bool ok = false;
+    const qint64 number = item->text(column).toLongLong(&ok);
+    item->setData(column, kOrderRole, ok ? number : NextRun::kNoOrder);
+}
+
+void PlanListPanel::setNextRun(QTreeWidgetItem* item, int column, const NextRun::Shown& next)
+{
+    item->setText(column, next.text);
+    item->setData(column, kOrderRole, next.order);
 }
 
 QTreeWidgetItem* PlanListPanel::selectedItem() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "next_run.h"
 #include "plan_lists.h"
 
 #include <QWidget>
@@ -20,10 +21,13 @@ class PlanListPanel : public QWidget
 {
     Q_OBJECT
 public:
+    // What a click on a column's header sorts by.
+    enum class SortBy { Text, Number, NextRun };
     struct Column
     {
         QString title;
         int width; // 0 hides the column
+        SortBy sortBy = SortBy::Text;
     };
     struct Button
     {
@@ -38,7 +42,8 @@ public:
     QTreeWidget* list() const { return m_list; }
     QPushButton* button(const QString& name) const;
 
-    // Refills the list without drawing in between; every item keeps its row's ID.
+    // Refills the list without drawing in between; every item keeps its row's ID. The order
+    // last chosen by a click on a header stays.
     void setPlans(const QList<ListedPlan>& plans);
     QTreeWidgetItem* selectedItem() const;
     static qint64 idOf(const QTreeWidgetItem* item);
@@ -46,6 +51,10 @@ public:
     // The line of the plan with that ID, or null. Items do not outlive a reload, which a
     // timer may do under any modal dialog: keep the ID across one, and look the line up here.
     QTreeWidgetItem* item(qint64 id) const;
+
+    // After a number column's text changed: keeps it sorting by its number.
+    static void setNumberOrder(QTreeWidgetItem* item, int column);
+    static void setNextRun(QTreeWidgetItem* item, int column, const NextRun::Shown& next);
 
 signals:
     // A mouse click anywhere on the list, on an item or not.
@@ -56,5 +65,6 @@ protected:
 
 private:
     QTreeWidget* m_list;
+    QList<SortBy> m_sortBy;
     QList<QPushButton*> m_buttons;
 };

@@ -29,7 +29,7 @@ const QString kShutdownWord = QStringLiteral("定时关机");
 const QString kLaunchWord = QStringLiteral("定时打开");
 
 // Columns of a list item: the caption (period word), then the sub-items.
-enum Column { Caption = 0, Content = 1, Date = 2, Weekday = 3, Time = 4, Path = 5 };
+enum Column { Caption = 0, Content = 1, Date = 2, Weekday = 3, Time = 4, Next = 5, Path = 6 };
 
 [[noreturn]] void notValid(const QString& text, const char* what)
 {
@@ -265,6 +265,8 @@ void PlanModifyDialog::save()
         item->setText(Date, fields.date);
         item->setText(Weekday, fields.weekday);
         item->setText(Time, timeText);
+        PlanListPanel::setNextRun(item, Next,
+                                  NextRun::describe(*row, m_context.clock.now(), m_context.nextRunDays()));
         if (kind != kShutdownWord)
             item->setText(Path, m_path->text());
     }

@@ -20,6 +20,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -208,12 +209,14 @@ SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
     auto* announceRow = new QHBoxLayout;
     announceRow->addWidget(announceBox, 1);
     announceRow->addWidget(periodBox, 1);
+    // The plan data's four commands in a menu beside 确定: as buttons they made the page taller
+    // than the window.
     auto* buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(planDataButton());
     buttonRow->addStretch();
     buttonRow->addWidget(m_saveButton);
     auto* keyColumn = new QVBoxLayout;
     keyColumn->addWidget(keyBox);
-    keyColumn->addWidget(planDataBox());
     keyColumn->addStretch();
     keyColumn->addLayout(buttonRow);
     auto* lower = new QHBoxLayout;
@@ -226,10 +229,13 @@ SettingsPage::SettingsPage(ConfigContext& context, QWidget* parent)
     layout->addStretch();
 }
 
-QGroupBox* SettingsPage::planDataBox()
+QPushButton* SettingsPage::planDataButton()
 {
-    auto* box = new QGroupBox(QStringLiteral("计划数据"), this);
-    auto* grid = new QGridLayout(box);
+    auto* button = new QPushButton(QStringLiteral("计划数据"), this);
+    button->setObjectName(QStringLiteral("ButtonS_JiHuaShuJu"));
+    button->setToolTip(QStringLiteral("导出、导入、备份或恢复全部计划"));
+    auto* menu = new QMenu(button);
+    menu->setObjectName(QStringLiteral("PopupMenuS_JiHuaShuJu"));
     struct Entry
     {
         const char* name;
@@ -238,24 +244,23 @@ QGroupBox* SettingsPage::planDataBox()
         void (SettingsPage::*request)();
     };
     const Entry entries[] = {
-        {"ButtonS_JiHuaDaoChu", QStringLiteral("导出…"), QStringLiteral("把提醒和倒计时导出为 .ics 日历文件"),
+        {"N_JiHuaDaoChu", QStringLiteral("导出…"), QStringLiteral("把提醒和倒计时导出为 .ics 日历文件"),
          &SettingsPage::exportPlansRequested},
-        {"ButtonS_JiHuaDaoRu", QStringLiteral("导入…"), QStringLiteral("从 .ics 日历文件导入提醒"),
+        {"N_JiHuaDaoRu", QStringLiteral("导入…"), QStringLiteral("从 .ics 日历文件导入提醒"),
          &SettingsPage::importPlansRequested},
-        {"ButtonS_BeiFen", QStringLiteral("备份…"), QStringLiteral("把全部计划备份到一个文件"),
-         &SettingsPage::backupRequested},
-        {"ButtonS_HuiFu", QStringLiteral("恢复…"), QStringLiteral("用备份文件替换全部计划"),
-         &SettingsPage::restoreRequested},
+        {"N_BeiFen", QStringLiteral("备份…"), QStringLiteral("把全部计划备份到一个文件"), &SettingsPage::backupRequested},
+        {"N_HuiFu", QStringLiteral("恢复…"), QStringLiteral("用备份文件替换全部计划"), &SettingsPage::restoreRequested},
     };
-    for (int i = 0; i < int(std::size(entries)); ++i) {
-        auto* button = new QPushButton(entries[i].text, box);
-        button->setObjectName(QString::fromLatin1(entries[i].name));
-        button->setToolTip(entries[i].hint);
-        button->setAccessibleName(entries[i].hint);
-        connect(button, &QPushButton::clicked, this, entries[i].request);
-        grid->addWidget(button, i / 2, i % 2);
+    for (const Entry& entry : entries) {
+        QAction* action = menu->addAction(entry.text);
+        action->setObjectName(QString::fromLatin1(entry.name));
+        action->setToolTip(entry.hint);
+        action->setStatusTip(entry.hint);
+        connect(action, &QAction::triggered, this, entry.request);
     }
-    return box;
+    menu->setToolTipsVisible(true);
+    button->setMenu(menu);
+    return button;
 }
 
 void SettingsPage::preset()

@@ -11,7 +11,6 @@
 class HotKeyEdit;
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -41,7 +40,7 @@ class SettingsPage : public QWidget
 
   signals:
     void holidaysImported();
-    // The buttons of 计划数据; whoever owns the plans carries them out.
+    // The commands of 计划数据; whoever owns the plans carries them out.
     void exportPlansRequested();
     void importPlansRequested();
     void backupRequested();
@@ -51,7 +50,7 @@ class SettingsPage : public QWidget
     void showEvent(QShowEvent* event) override;
 
   private:
-    QGroupBox* planDataBox();
+    QPushButton* planDataButton();
     void display(const SettingsPageValues& values);
     QString agentPath() const;
     void showHolidayYears();

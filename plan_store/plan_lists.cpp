@@ -14,19 +14,27 @@ std::optional<qint64> remainingSeconds(const PlanRecord& countdown, const QDateT
     return now.secsTo(*target);
 }
 
-PlanLists loadPlanLists(PlanTable& table, const QDateTime& now)
+PlanLists loadPlanLists(PlanTable& table, const QDateTime& now, const NextRun::Days& days)
 {
     // Each moment is turned into milliseconds once: every turn of a local time asks the C
     // library, which looks at the zone file again, and a table may hold many countdowns.
     const qint64 nowMs = now.toMSecsSinceEpoch();
     PlanLists lists;
+    lists.refreshAt = QDateTime(now.date().addDays(1), QTime(0, 0));
+    const auto listed = [&](const PlanRecord& row, QStringList columns) {
+        const NextRun::Shown next = NextRun::describe(row, now, days);
+        if (next.order != NextRun::kNoOrder && row.kind != kCountdown)
+            lists.refreshAt = std::min(lists.refreshAt, QDateTime::fromSecsSinceEpoch(next.order));
+        columns.insert(row.kind == kCountdown ? 3 : 5, next.text);
+        return ListedPlan{row.id, columns, next.order};
+    };
     for (const PlanRecord& row : table.rows()) {
         if (row.kind == kReminder) {
-            lists.alarms.append({row.id, {row.period, row.content, row.date, row.weekday, row.time, row.path}});
+            lists.alarms.append(listed(row, {row.period, row.content, row.date, row.weekday, row.time, row.path}));
         } else if (row.kind == kShutdown) {
-            lists.shutdowns.append({row.id, {row.period, row.content, row.date, row.weekday, row.time}});
+            lists.shutdowns.append(listed(row, {row.period, row.content, row.date, row.weekday, row.time}));
         } else if (row.kind == kLaunch) {
-            lists.launches.append({row.id, {row.period, row.content, row.date, row.weekday, row.time, row.path}});
+            lists.launches.append(listed(row, {row.period, row.content, row.date, row.weekday, row.time, row.path}));
         } else if (row.kind == kCountdown) {
             const auto target = TimeTexts::parseMoment(row.date, row.time);
             const std::optional<qint64> targetMs =
@@ -42,9 +50,9 @@ PlanLists loadPlanLists(PlanTable& table, const QDateTime& now)
             }
             // Whole seconds, as QDateTime::secsTo() counts them.
             const auto remaining = targetMs ? std::optional((*targetMs - nowMs) / 1000) : std::nullopt;
-            lists.countdowns.append(
-                {row.id, {row.content, row.date, row.time,
-                          remaining ? QString::number(*remaining) : kUnknownRemaining, row.path}});
+            lists.countdowns.append(listed(
+                row, {row.content, row.date, row.time, remaining ? QString::number(*remaining) : kUnknownRemaining,
+                      row.path}));
         }
     }
     return lists;

@@ -1,4 +1,5 @@
 #include "countdown_span.h"
+#include "holiday_calendar.h"
 #include "plan_lists.h"
 #include "plan_periods.h"
 #include "plan_table.h"
@@ -25,6 +26,15 @@ class TestConfigLogic : public QObject
     const QDateTime m_now{QDate(2011, 4, 3), QTime(8, 0, 0, 400)};
 
     QString tablePath() const { return m_dir.filePath(QStringLiteral("data.tdb")); }
+    // The weekday boxes of a fresh config.ini, no holiday calendar.
+    NextRun::Days days() const
+    {
+        return NextRun::Days::read(SettingsFile(m_dir.filePath(QStringLiteral("config.ini"))), HolidayCalendar());
+    }
+    static qint64 order(int month, int day, int hour, int minute)
+    {
+        return QDateTime(QDate(2011, month, day), QTime(hour, minute)).toSecsSinceEpoch();
+    }
 
 private slots:
     void init()
@@ -43,12 +53,21 @@ private slots:
         table.append(makeRecord(QStringLiteral("闹铃"), kDaily, "9:00:00")); // no kind of ours
         const qint64 countdown = table.append(makeRecord(kCountdown, kNone, "8:01:00", "2011-4-3", kNone, "/m/c.wma", "收菜"));
 
-        const PlanLists lists = loadPlanLists(table, m_now);
-        QCOMPARE(lists.alarms, (QList<ListedPlan>{{alarm, {kWeekly, "起床", kNone, "三", "7:00:00", "/m/a.mp3"}}}));
-        QCOMPARE(lists.shutdowns, (QList<ListedPlan>{{shutdown, {kOnce, "30", "2011-4-3", kNone, "23:00:00"}}}));
-        QCOMPARE(lists.launches, (QList<ListedPlan>{{launch, {kMonthly, kNone, "15号", kNone, "9:00:00", "/bin/true"}}}));
+        const PlanLists lists = loadPlanLists(table, m_now, days());
+        // 下次执行 after the time; now is Sunday 2011-4-3 8:00:00.4.
+        QCOMPARE(lists.alarms, (QList<ListedPlan>{{alarm,
+                                                   {kWeekly, "起床", kNone, "三", "7:00:00", "4月6日 周三 7:00", "/m/a.mp3"},
+                                                   order(4, 6, 7, 0)}}));
+        QCOMPARE(lists.shutdowns,
+                 (QList<ListedPlan>{{shutdown, {kOnce, "30", "2011-4-3", kNone, "23:00:00", "今天 23:00"}, order(4, 3, 23, 0)}}));
+        QCOMPARE(lists.launches, (QList<ListedPlan>{{launch,
+                                                     {kMonthly, kNone, "15号", kNone, "9:00:00", "4月15日 周五 9:00", "/bin/true"},
+                                                     order(4, 15, 9, 0)}}));
         // 59.6 s to go: whole seconds, truncated.
-        QCOMPARE(lists.countdowns, (QList<ListedPlan>{{countdown, {"收菜", "2011-4-3", "8:01:00", "59", "/m/c.wma"}}}));
+        QCOMPARE(lists.countdowns, (QList<ListedPlan>{{countdown, {"收菜", "2011-4-3", "8:01:00", "还剩 59秒", "59", "/m/c.wma"},
+                                                       order(4, 3, 8, 1)}}));
+        // Countdowns tick on their own: the lists change next at the shutdown, before midnight.
+        QCOMPARE(lists.refreshAt, QDateTime(QDate(2011, 4, 3), QTime(23, 0)));
         QCOMPARE(lists.total(), 4);
         QCOMPARE(table.rowCount(), 5); // the foreign row stays
         QCOMPARE(counterTexts(lists), (QStringList{"共有4个任务正在进行", "其中有1个是闹钟任务", "1个是定时关机任务",
@@ -83,10 +102,10 @@ private slots:
         table.append(makeRecord(kCountdown, kNone, time, date));
         const qint64 alarm = table.append(makeRecord(kReminder, kDaily, "7:00:00"));
 
-        const PlanLists lists = loadPlanLists(table, m_now);
+        const PlanLists lists = loadPlanLists(table, m_now, days());
         QCOMPARE(lists.countdowns.size(), listed ? 1 : 0);
         if (listed)
-            QCOMPARE(lists.countdowns.first().columns.at(3), remaining);
+            QCOMPARE(lists.countdowns.first().columns.at(4), remaining);
         QCOMPARE(table.rowCount(), kept ? 2 : 1);
         // The row after a deleted one is still listed.
         QCOMPARE(lists.alarms.size(), 1);
@@ -97,8 +116,8 @@ private slots:
     {
         PlanTable table(tablePath());
         table.append(makeRecord(kCountdown, kNone, "8:00:00", "2011-4-3"));
-        const PlanLists lists = loadPlanLists(table, QDateTime(QDate(2011, 4, 3), QTime(8, 0)));
-        QCOMPARE(lists.countdowns.first().columns.at(3), QStringLiteral("0"));
+        const PlanLists lists = loadPlanLists(table, QDateTime(QDate(2011, 4, 3), QTime(8, 0)), days());
+        QCOMPARE(lists.countdowns.first().columns.at(4), QStringLiteral("0"));
     }
 
     void monitorTick_data()

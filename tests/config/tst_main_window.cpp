@@ -142,7 +142,7 @@ private slots:
         QCOMPARE(f.listTexts("ListView_GuanJi", 1), QStringList{"abc"});
         QCOMPARE(f.listTexts("ListView_DaKai", 0), QStringList{});
         QCOMPARE(f.listTexts("ListView_Dao", 0), (QStringList{"看不懂", "十秒"}));
-        QCOMPARE(f.listTexts("ListView_Dao", 3), (QStringList{"?", "10"}));
+        QCOMPARE(f.listTexts("ListView_Dao", 4), (QStringList{"?", "10"}));
         QCOMPARE(f.table().rowCount(), 5);
         QCOMPARE(f.find<QLabel>("Label7")->text(), QStringLiteral("共有4个任务正在进行"));
         QCOMPARE(f.find<QLabel>("Label8")->text(), QStringLiteral("其中有1个是闹钟任务"));
@@ -195,17 +195,17 @@ private slots:
         f.table().append(makeRecord(kCountdown, kNone, "0:00:57", "2011-2-1", kNone, "/m/c.wma", "一分"));
         QVERIFY(f.open());
         CountdownPage* page = f.window().countdownPage();
-        QCOMPARE(f.listTexts("ListView_Dao", 3), (QStringList{"1", "60"}));
+        QCOMPARE(f.listTexts("ListView_Dao", 4), (QStringList{"1", "60"}));
 
         f.clock.advanceSeconds(1);
         page->tickMonitor();
-        QCOMPARE(f.listTexts("ListView_Dao", 3), (QStringList{"0", "59"}));
+        QCOMPARE(f.listTexts("ListView_Dao", 4), (QStringList{"0", "59"}));
 
         // Meanwhile the agent deleted nothing but the clock ran a little ahead of the ticks.
         f.clock.advanceSeconds(2);
         page->tickMonitor();
         QCOMPARE(f.listTexts("ListView_Dao", 0), QStringList{"一分"});
-        QCOMPARE(f.listTexts("ListView_Dao", 3), QStringList{"57"});
+        QCOMPARE(f.listTexts("ListView_Dao", 4), QStringList{"57"});
         // Due for 2 s: the agent's to fire, late if its tick was late, and to delete.
         QCOMPARE(f.table().rowCount(), 2);
         QCOMPARE(f.find<QLabel>("Label11")->text(), QStringLiteral("1个是倒计时提醒任务"));

@@ -319,7 +319,7 @@ private slots:
                                            "/home/用户/文档/周报.odt", kNone, kMonthly}));
         QCOMPARE(f.settings().readText(SettingKeys::kLaunchFile), QStringLiteral("/home/用户/文档/周报.odt"));
         QCOMPARE(f.settings().readText(SettingKeys::kLaunchFolder), QStringLiteral("/home/用户/文档/"));
-        QCOMPARE(f.listTexts("ListView_DaKai", 5), QStringList{"/home/用户/文档/周报.odt"});
+        QCOMPARE(f.listTexts("ListView_DaKai", 6), QStringList{"/home/用户/文档/周报.odt"});
         verifySaved(f, "Panel_openxinjian", "DaKai_QingKong", "新建打开");
     }
 
@@ -407,7 +407,7 @@ private slots:
         QVERIFY(f.preview.calls.isEmpty());
         QVERIFY(f.find<QWidget>("Panel_daoxinjian")->isHidden());
         QVERIFY(f.find<QPushButton>("Dao_QingKong")->isEnabled());
-        QCOMPARE(f.listTexts("ListView_Dao", 3), remaining);
+        QCOMPARE(f.listTexts("ListView_Dao", 4), remaining);
         const QList<PlanRecord> rows = f.table().rows();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first(), (PlanRecord{rows.first().id, kCountdown, kNone, date, time, "/m/铃声.wma", "收菜", kNone}));

@@ -1,0 +1,100 @@
+#include "next_run.h"
+
+#include "holiday_calendar.h"
+#include "settings_file.h"
+#include "settings_keys.h"
+#include "time_texts.h"
+
+#include <array>
+
+using namespace PlanTexts;
+
+namespace NextRun {
+
+Days Days::read(const SettingsFile& settings, const HolidayCalendar& calendar)
+{
+    const bool follow = Workdays::followsCalendar(settings);
+    std::array<bool, 7> boxes{};
+    const QStringList& names = TimeTexts::weekdayNames();
+    for (int i = 0; i < 7; ++i)
+        boxes[i] = settings.readText(SettingKeys::workday(names[i])) == QStringLiteral("1");
+    // The calendar is copied: the days must not change under a list that is being filled.
+    Days days;
+    days.isWorkday = [follow, boxes, calendar, names](QDate day) {
+        return Workdays::isWorkday(day, follow, calendar,
+                                   [&](const QString& name) { return boxes[names.indexOf(name)]; });
+    };
+    days.isMakeUpDay = [follow, calendar](QDate day) {
+        if (!follow || day.dayOfWeek() < Qt::Saturday)
+            return false;
+        const std::optional<HolidayCalendar::Day> marked = calendar.dayOn(day);
+        return marked && marked->mark == HolidayCalendar::Mark::Workday;
+    };
+    return days;
+}
+
+std::optional<QDateTime> nextMoment(const PlanRecord& row, const QDateTime& now, const WorkdayTest& isWorkday)
+{
+    int span = kLookAheadDays;
+    if (row.kind == kCountdown || row.period == kOnce) {
+        if (const std::optional<QDate> day = TimeTexts::parseDate(row.date))
+            span = std::max<qint64>(0, now.date().daysTo(*day));
+    }
+    return nextDueMoment(row, now, isWorkday, span);
+}
+
+QString momentText(const QDateTime& moment, const QDateTime& now, const Days& days)
+{
+    const QTime time = moment.time();
+    const QString clock = time.second() == 0 ? QStringLiteral("%1:%2").arg(time.hour()).arg(time.minute(), 2, 10, QLatin1Char('0'))
+                                             : TimeTexts::timeText(time);
+    const QDate day = moment.date();
+    const qint64 ahead = now.date().daysTo(day);
+    if (ahead == 0)
+        return QStringLiteral("今天 ") + clock;
+    if (ahead == 1)
+        return QStringLiteral("明天 ") + clock;
+    QString text = day.year() == now.date().year() ? QString() : QStringLiteral("%1年").arg(day.year());
+    text += QStringLiteral("%1月%2日 周%3 %4")
+                .arg(day.month())
+                .arg(day.day())
+                .arg(TimeTexts::weekdayChar(day), clock);
+    if (days.isMakeUpDay && days.isMakeUpDay(day))
+        text += QStringLiteral("（调休上班）");
+    return text;
+}
+
+QString remainingText(qint64 seconds)
+{
+    seconds = std::max<qint64>(0, seconds);
+    const qint64 dayCount = seconds / 86400;
+    const qint64 hours = seconds % 86400 / 3600;
+    const qint64 minutes = seconds % 3600 / 60;
+    if (dayCount > 0)
+        return QStringLiteral("还剩 %1天%2小时%3分").arg(dayCount).arg(hours).arg(minutes);
+    if (hours > 0)
+        return QStringLiteral("还剩 %1小时%2分").arg(hours).arg(minutes);
+    if (minutes > 0)
+        return QStringLiteral("还剩 %1分%2秒").arg(minutes).arg(seconds % 60);
+    return QStringLiteral("还剩 %1秒").arg(seconds);
+}
+
+Shown describe(const PlanRecord& row, const QDateTime& now, const Days& days)
+{
+    if (!days.isWorkday && row.period == kWorkday && row.kind != kCountdown)
+        return {kUnknown, kNoOrder};
+    const std::optional<QDateTime> next = nextMoment(row, now, days.isWorkday);
+    if (!next) {
+        // A one-off whose moment can be read has gone by; one that cannot never runs.
+        const bool oneOff = row.kind == kCountdown || row.period == kOnce;
+        const bool readable = TimeTexts::parseMoment(row.date, row.time).has_value() &&
+                              TimeTexts::timeText(*TimeTexts::parseTime(row.time)) == row.time;
+        return {oneOff && readable ? kExpired : kNever, kNoOrder};
+    }
+    const qint64 order = next->toSecsSinceEpoch();
+    if (row.kind == kCountdown)
+        return {remainingText(now.secsTo(*next)), order};
+    return {momentText(*next, now, days), order};
+}
+
+} // namespace NextRun

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "plan_matching.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <limits>
+#include <optional>
+
+class HolidayCalendar;
+class SettingsFile;
+
+// When a plan runs next, as the plan lists and the tray say it.
+namespace NextRun {
+
+// A year and a month: a 31号 row waits two months at most, a 工作日 row some days.
+inline constexpr int kLookAheadDays = 400;
+
+inline const QString kExpired = QStringLiteral("已过期");
+// A repeating row that the rule never finds due (a weekday of 无, a time no clock writes).
+inline const QString kNever = QStringLiteral("不会执行");
+
+// The work-day rule as config.ini and the holiday files stand now, read once: a list of many
+// rows, each looked ahead for up to a year, must not read config.ini at each day.
+struct Days
+{
+    // Empty when the work days are not known.
+    WorkdayTest isWorkday;
+    // A weekend day the calendar makes a work day (调休上班).
+    std::function<bool(QDate)> isMakeUpDay;
+
+    static Days read(const SettingsFile& settings, const HolidayCalendar& calendar);
+};
+
+// The moment the row falls due next after NOW by the rule the agent fires by: up to
+// kLookAheadDays ahead, a one-off's or countdown's date however far.
+std::optional<QDateTime> nextMoment(const PlanRecord& row, const QDateTime& now, const WorkdayTest& isWorkday);
+
+// "今天 8:30", "明天 8:30", "10月10日 周六 8:30（调休上班）", "2027年1月4日 周一 8:30"; the
+// seconds only when they are not zero.
+QString momentText(const QDateTime& moment, const QDateTime& now, const Days& days);
+
+// "还剩 2小时5分": days, hours and minutes; the seconds too in the last hour.
+QString remainingText(qint64 seconds);
+
+// Orders after every moment: rows that do not run again.
+inline constexpr qint64 kNoOrder = std::numeric_limits<qint64>::max();
+
+struct Shown
+{
+    QString text;
+    // Sorts the rows by when they run, those that never do last.
+    qint64 order = 0;
+};
+
+// Shown for a 工作日 row while the work days are not known.
+inline const QString kUnknown = QStringLiteral("?");
+
+// The 下次执行 text of a row of any kind, countdowns included.
+Shown describe(const PlanRecord& row, const QDateTime& now, const Days& days);
+
+} // namespace NextRun
