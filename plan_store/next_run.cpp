@@ -1,9 +1,12 @@
 #include "next_run.h"
 
 #include "holiday_calendar.h"
+#include "plan_table.h"
 #include "settings_file.h"
 #include "settings_keys.h"
 #include "time_texts.h"
+
+#include <QFileInfo>
 
 #include <array>
 
@@ -50,15 +53,16 @@ QString momentText(const QDateTime& moment, const QDateTime& now, const Days& da
                                              : TimeTexts::timeText(time);
     const QDate day = moment.date();
     const qint64 ahead = now.date().daysTo(day);
-    if (ahead == 0)
-        return QStringLiteral("今天 ") + clock;
-    if (ahead == 1)
-        return QStringLiteral("明天 ") + clock;
-    QString text = day.year() == now.date().year() ? QString() : QStringLiteral("%1年").arg(day.year());
-    text += QStringLiteral("%1月%2日 周%3 %4")
-                .arg(day.month())
-                .arg(day.day())
-                .arg(TimeTexts::weekdayChar(day), clock);
+    QString text;
+    if (ahead == 0) {
+        text = QStringLiteral("今天 ") + clock;
+    } else if (ahead == 1) {
+        text = QStringLiteral("明天 ") + clock;
+    } else {
+        if (day.year() != now.date().year())
+            text = QStringLiteral("%1年").arg(day.year());
+        text += QStringLiteral("%1月%2日 周%3 %4").arg(day.month()).arg(day.day()).arg(TimeTexts::weekdayChar(day), clock);
+    }
     if (days.isMakeUpDay && days.isMakeUpDay(day))
         text += QStringLiteral("（调休上班）");
     return text;
@@ -95,6 +99,37 @@ Shown describe(const PlanRecord& row, const QDateTime& now, const Days& days)
     if (row.kind == kCountdown)
         return {remainingText(now.secsTo(*next)), order};
     return {momentText(*next, now, days), order};
+}
+
+std::optional<Planned> firstPlanned(const PlanTable& table, const QDateTime& now, const WorkdayTest& isWorkday,
+                                    const QStringList& kinds, int days)
+{
+    for (int offset = 0; offset <= days; ++offset) {
+        const QDate day = now.date().addDays(offset);
+        std::optional<QDateTime> due;
+        const std::optional<PlanRecord> row =
+            table.firstTimingOn(day, isWorkday(day), kinds, offset == 0 ? now.time() : QTime(),
+                                [&](const PlanRecord& candidate) {
+                                    // No earlier day held one: the first due is on this day.
+                                    due = nextDueMoment(candidate, now, isWorkday, offset);
+                                    return due.has_value();
+                                });
+        if (row && due)
+            return Planned{*due, *row};
+    }
+    return std::nullopt;
+}
+
+QString plannedText(const PlanRecord& row, const QDateTime& moment, const QDateTime& now, const Days& days)
+{
+    QString what = row.content.simplified();
+    if (row.kind == kShutdown)
+        what = QStringLiteral("定时关机");
+    else if (row.kind == kLaunch)
+        what = QStringLiteral("打开 ") + QFileInfo(row.path).fileName();
+    else if (what.isEmpty() || what == kNone)
+        what = row.kind == kCountdown ? QStringLiteral("倒计时") : QStringLiteral("闹钟");
+    return QStringLiteral("下一个计划：%1 %2").arg(momentText(moment, now, days), what);
 }
 
 } // namespace NextRun

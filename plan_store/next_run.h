@@ -10,6 +10,7 @@
 #include <optional>
 
 class HolidayCalendar;
+class PlanTable;
 class SettingsFile;
 
 // When a plan runs next, as the plan lists and the tray say it.
@@ -39,7 +40,7 @@ struct Days
 std::optional<QDateTime> nextMoment(const PlanRecord& row, const QDateTime& now, const WorkdayTest& isWorkday);
 
 // "今天 8:30", "明天 8:30", "10月10日 周六 8:30（调休上班）", "2027年1月4日 周一 8:30"; the
-// seconds only when they are not zero.
+// seconds only when they are not zero. A make-up work day is named so, today and tomorrow too.
 QString momentText(const QDateTime& moment, const QDateTime& now, const Days& days);
 
 // "还剩 2小时5分": days, hours and minutes; the seconds too in the last hour.
@@ -60,5 +61,24 @@ inline const QString kUnknown = QStringLiteral("?");
 
 // The 下次执行 text of a row of any kind, countdowns included.
 Shown describe(const PlanRecord& row, const QDateTime& now, const Days& days);
+
+struct Planned
+{
+    QDateTime moment;
+    // Its timing texts only (see PlanTable::forEachTimingOn): the rest is looked up by its ID.
+    PlanRecord row;
+};
+
+// The row of KINDS that runs first after NOW, and when, at most DAYS days on. Day by day from
+// today, each day's rows in the order of their times: the first one the rule finds due is the
+// answer, and neither the rows after it nor the days after its day are read. Thousands of rows
+// cost little when a plan has just fired.
+std::optional<Planned> firstPlanned(const PlanTable& table, const QDateTime& now, const WorkdayTest& isWorkday,
+                                    const QStringList& kinds, int days);
+
+// "下一个计划：10月8日 周四 8:30 起床" for the tray: the text of a reminder or countdown, or what
+// a shutdown or launch does. ROW is the whole row.
+QString plannedText(const PlanRecord& row, const QDateTime& moment, const QDateTime& now, const Days& days);
+inline const QString kNothingPlanned = QStringLiteral("没有计划");
 
 } // namespace NextRun

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -109,6 +110,40 @@ private slots:
         m_clock->set(QDateTime(kSaturday, QTime(7, 30, 0, 3)));
         m_core->scheduler()->tick();
         QCOMPARE(m_actions.calls.size(), 1);
+    }
+
+    // The tray's next plan follows notices, the holiday files, the plan's own firing and midnight.
+    void nextPlanFollowsChanges()
+    {
+        m_core->start(m_actions);
+        QSignalSpy changed(m_core.get(), &AgentCore::nextPlanChanged);
+        QCOMPARE(m_core->nextPlanText(), QStringLiteral("没有计划"));
+
+        writeElsewhere({makeRecord(kReminder, kWorkday, "7:30:00", kNone, kNone, "/a.mp3", "早会")});
+        m_core->handleNotice(Notice::NewReminder);
+        QCOMPARE(m_core->nextPlanText(), QStringLiteral("下一个计划：12月21日 周一 7:30 早会"));
+        QCOMPARE(changed.size(), 1);
+
+        QFile mine(QDir(m_data.path()).filePath(HolidayCalendar::kUserFileName));
+        QVERIFY(mine.open(QIODevice::WriteOnly));
+        mine.write("2026-12-19 班 调休\n");
+        mine.close();
+        m_core->holidayFilesChanged();
+        QCOMPARE(m_core->nextPlanText(), QStringLiteral("下一个计划：今天 7:30（调休上班） 早会"));
+
+        // Fired: the next is Monday's.
+        m_clock->set(QDateTime(kSaturday, QTime(7, 30, 0, 3)));
+        m_core->scheduler()->tick();
+        QCOMPARE(m_actions.calls.size(), 1);
+        QCOMPARE(m_core->nextPlanText(), QStringLiteral("下一个计划：12月21日 周一 7:30 早会"));
+
+        // Sunday's midnight: Monday becomes 明天.
+        const qsizetype before = changed.size();
+        m_clock->set(QDateTime(kSaturday.addDays(1), QTime(0, 0, 0, 3)));
+        m_core->scheduler()->tick();
+        QCOMPARE(m_core->nextPlanText(), QStringLiteral("下一个计划：明天 7:30 早会"));
+        QCOMPARE(changed.size(), before + 1);
+        QCOMPARE(changed.last().first().toString(), m_core->nextPlanText());
     }
 };
 

@@ -4,6 +4,7 @@
 #include "data_location.h"
 #include "live_holiday_calendar.h"
 #include "missed_plan_watch.h"
+#include "next_plan_watch.h"
 #include "plan_scheduler.h"
 #include "plan_table.h"
 #include "plan_wake.h"
@@ -40,12 +41,19 @@ void AgentCore::start(PlanActions& actions)
     m_scheduler->setHolidayCalendar(&m_holidays->calendar());
     // Which 工作日 rows can fall due today follows the calendar.
     connect(m_holidays, &LiveHolidayCalendar::reloaded, m_scheduler.get(), &PlanScheduler::replan);
-    if (m_sleepWaker) {
+    if (m_sleepWaker)
         m_planWake = std::make_unique<PlanWake>(*m_table, m_settings, m_clock, *m_sleepWaker,
                                                 [this] { return m_scheduler->workdayTest(); });
-        // Each wake-up of the scheduler, at least hourly: the moment set came, the date changed.
-        connect(m_scheduler.get(), &PlanScheduler::woke, this, [this] { m_planWake->updateIfStale(); });
-    }
+    m_nextPlan = std::make_unique<NextPlanWatch>(
+        *m_table, m_clock, [this] { return NextRun::Days::read(m_settings, m_holidays->calendar()); });
+    // Each wake-up of the scheduler, at least hourly and at midnight: a moment looked ahead to
+    // came, the date changed.
+    connect(m_scheduler.get(), &PlanScheduler::woke, this, [this] {
+        if (m_planWake)
+            m_planWake->updateIfStale();
+        if (m_nextPlan->updateIfStale())
+            emit nextPlanChanged(m_nextPlan->text());
+    });
     connect(m_scheduler.get(), &PlanScheduler::scanFailed, this, &AgentCore::problem);
     connect(m_scheduler.get(), &PlanScheduler::planRefused, this, &AgentCore::problem);
     connect(m_scheduler.get(), &PlanScheduler::soundAhead, this, &AgentCore::soundAhead);
@@ -54,7 +62,7 @@ void AgentCore::start(PlanActions& actions)
     connect(m_missedWatch, &MissedPlanWatch::rowsDeleted, this, &AgentCore::tableChangedHere);
     connect(m_missedWatch, &MissedPlanWatch::failed, this, &AgentCore::problem);
     m_missedWatch->start();
-    updateWake();
+    lookAhead();
 }
 
 void AgentCore::end()
@@ -137,7 +145,7 @@ void AgentCore::remindLater(int minutes, const QString& musicPath, const QString
         return;
     }
     m_scheduler->arm(PlanKind::Reminder);
-    updateWake();
+    lookAhead();
     emit tableChangedHere();
 }
 
@@ -196,7 +204,7 @@ void AgentCore::resumed()
     const bool wokeForPlan = m_planWake && m_planWake->wokeForPlan();
     // The wake-up planned before the sleep may lie far behind: examine now.
     m_scheduler->tick();
-    updateWake();
+    lookAhead();
     if (wokeForPlan)
         emit this->wokeForPlan();
 }
@@ -207,15 +215,22 @@ void AgentCore::acknowledgeMissed(const QList<MissedPlan>& plans)
         m_missedWatch->acknowledge(plans);
 }
 
-void AgentCore::updateWake()
+void AgentCore::lookAhead()
 {
     if (m_planWake)
         m_planWake->update();
+    if (m_nextPlan && m_nextPlan->update())
+        emit nextPlanChanged(m_nextPlan->text());
+}
+
+QString AgentCore::nextPlanText() const
+{
+    return m_nextPlan ? m_nextPlan->text() : NextRun::kNothingPlanned;
 }
 
 void AgentCore::followOutsideChange()
 {
     if (m_missedWatch)
         m_missedWatch->save();
-    updateWake();
+    lookAhead();
 }

@@ -11,6 +11,7 @@
 class Clock;
 class LiveHolidayCalendar;
 class MissedPlanWatch;
+class NextPlanWatch;
 class PlanActions;
 class PlanScheduler;
 class PlanTable;
@@ -64,6 +65,8 @@ public:
     MissedPlanWatch* missedPlanWatch() const { return m_missedWatch; }
     // Null without a sleep waker.
     const PlanWake* planWake() const { return m_planWake.get(); }
+    // "下一个计划：明天 8:30 起床", or "没有计划".
+    QString nextPlanText() const;
     // The holiday files as the agent reads them: the program watches them.
     QStringList holidayFilePaths() const;
 
@@ -77,16 +80,17 @@ signals:
     void tableChangedHere();
     // The computer woke from a sleep for a plan; the plan was taken up just before.
     void wokeForPlan();
+    void nextPlanChanged(const QString& text);
 
 private:
     // A notice of a new row of that kind.
     void planNewRow(PlanKind kind);
     // The plans, work days or zone were changed from outside: the moment examined so far is
     // kept, so that after a crash a row written later is not found due in seconds examined
-    // before it was there, and the wake-up follows.
+    // before it was there, and what looks ahead follows.
     void followOutsideChange();
-    // The plans, work days, date or zone changed: the wake-up follows.
-    void updateWake();
+    // The plans, work days, date or zone changed: the wake-up and the next plan follow.
+    void lookAhead();
 
     QString m_programFolder;
     QString m_dataFolder;
@@ -99,4 +103,5 @@ private:
     MissedPlanWatch* m_missedWatch = nullptr;
     std::unique_ptr<SleepWaker> m_sleepWaker;
     std::unique_ptr<PlanWake> m_planWake;
+    std::unique_ptr<NextPlanWatch> m_nextPlan;
 };

@@ -1,6 +1,7 @@
 #include "plan_wake.h"
 
 #include "clock.h"
+#include "next_run.h"
 #include "plan_table.h"
 #include "plan_timing.h"
 #include "settings_file.h"
@@ -65,22 +66,8 @@ bool PlanWake::wokeForPlan() const
 
 std::optional<QDateTime> PlanWake::nextMoment(const QDateTime& now) const
 {
-    // Day by day from today, each day's rows in the order of their times: the first one the
-    // rule finds due is the moment, and neither the rows after it nor the days after its day are
-    // read. Thousands of rows cost little when a plan has just fired.
     static const QStringList kinds{PlanTexts::kReminder, PlanTexts::kCountdown, PlanTexts::kLaunch};
-    const WorkdayTest isWorkday = m_workdays();
-    for (int offset = 0; offset <= kLookAheadDays; ++offset) {
-        const QDate day = now.date().addDays(offset);
-        std::optional<QDateTime> due;
-        m_table.firstTimingOn(day, isWorkday(day), kinds, offset == 0 ? now.time() : QTime(),
-                              [&](const PlanRecord& row) {
-                                  // No earlier day held one: the first due is on this day.
-                                  due = nextDueMoment(row, now, isWorkday, offset);
-                                  return due.has_value();
-                              });
-        if (due)
-            return due;
-    }
-    return std::nullopt;
+    const std::optional<NextRun::Planned> planned =
+        NextRun::firstPlanned(m_table, now, m_workdays(), kinds, kLookAheadDays);
+    return planned ? std::optional(planned->moment) : std::nullopt;
 }

@@ -88,6 +88,7 @@ bool AgentWindow::start(PlanActions& actions)
     connect(m_core, &AgentCore::problem, this, [this](const QString& message) { m_messageBox.showError(message); });
     connect(m_core, &AgentCore::soundAhead, this, &AgentWindow::soundAhead);
     connect(m_core, &AgentCore::missed, this, &AgentWindow::showMissedPlans);
+    connect(m_core, &AgentCore::nextPlanChanged, &m_tray, &TrayMenu::setNextPlan);
     // The configuration program lists it at once; the agent hears its own notice too, which
     // only plans again what is planned already.
     connect(m_core, &AgentCore::tableChangedHere, this, [] { broadcastNotice(Notice::Refresh); });

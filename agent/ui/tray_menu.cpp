@@ -1,6 +1,7 @@
 #include "tray_menu.h"
 
 #include "agent_icon.h"
+#include "next_run.h"
 
 #include "notices.h"
 
@@ -46,10 +47,15 @@ TrayMenu::TrayMenu(QObject* parent)
 
     m_icon.setObjectName(QStringLiteral("bsTrayIcon1"));
     m_icon.setIcon(agentIcon());
-    m_icon.setToolTip(kConfigTitle);
+    setNextPlan(NextRun::kNothingPlanned);
     m_icon.setContextMenu(&m_menu);
     connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             mainWindow->trigger();
     });
+}
+
+void TrayMenu::setNextPlan(const QString& text)
+{
+    m_icon.setToolTip(kConfigTitle + QLatin1Char('\n') + text);
 }

@@ -12,6 +12,8 @@ public:
     explicit TrayMenu(QObject* parent = nullptr);
 
     QSystemTrayIcon& icon() { return m_icon; }
+    // Under the title in the tool tip: the next plan.
+    void setNextPlan(const QString& text);
     QMenu& menu() { return m_menu; }
 
 private:
