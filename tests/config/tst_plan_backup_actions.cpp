@@ -1,7 +1,9 @@
 #include "config_window_fixture.h"
+#include "page_control.h"
 #include "plan_backup_actions.h"
 #include "settings_page.h"
 
+#include <QFileDialog>
 #include <QSignalSpy>
 
 using namespace PlanTexts;
@@ -23,13 +25,14 @@ class TestPlanBackupActions : public QObject
 
     const QDateTime m_now{QDate(2026, 12, 13), QTime(9, 0)};
 
-    // A backup made by the window itself, of a table with an alarm, a launch and a countdown.
+    // A backup made by the window itself, of a table with an alarm, a launch and a countdown, all
+    // still to come (the window deletes one-off plans that passed).
     QString makeBackup(const QString& folder)
     {
         ConfigWindowFixture source(m_now);
         source.table().append(makeRecord(kReminder, kDaily, "7:30:00", kNone, kNone, "/music/a.mp3", "起床"));
         source.table().append(makeRecord(kLaunch, kOnce, "8:00:00", "2026-12-14", kNone, "/bin/true", kNone));
-        source.table().append(makeRecord(kCountdown, kNone, "8:10:00", "2026-12-13", kNone, "/music/a.mp3", "泡茶"));
+        source.table().append(makeRecord(kCountdown, kNone, "8:10:00", "2026-12-14", kNone, "/music/a.mp3", "泡茶"));
         if (!source.open())
             return {};
         const QString path = QDir(folder).filePath(PlanBackupActions::suggestedFileName(m_now.date()));
@@ -44,21 +47,32 @@ class TestPlanBackupActions : public QObject
     }
 
 private slots:
-    // The page's buttons reach the actions (the file dialogs they open are the desktop's).
+    // The page's buttons reach the actions, which ask for a file: 备份… suggests a name with
+    // today's date. Cancelled, nothing happens.
     void buttonsAskForAFile()
     {
         ConfigWindowFixture f(m_now);
         QVERIFY(f.open());
-        auto* page = f.window().settingsPage();
-        for (const char* name : {"ButtonS_BeiFen", "ButtonS_HuiFu"}) {
-            whenModalShown([](QWidget* dialog) {
-                QVERIFY2(qobject_cast<QFileDialog*>(dialog), dialog->metaObject()->className());
-                dialog->close();
+        f.window().pageControl()->setCurrentIndex(f.window().pageControl()->count() - 1);
+        QVERIFY(f.window().settingsPage()->isVisible());
+        const std::pair<const char*, QString> buttons[] = {
+            {"ButtonS_BeiFen", QStringLiteral("备份计划")},
+            {"ButtonS_HuiFu", QStringLiteral("选择用来恢复计划的备份文件")},
+        };
+        for (const auto& [name, title] : buttons) {
+            QStringList seen;
+            whenModalShown([&seen](QWidget* widget) {
+                auto* dialog = qobject_cast<QFileDialog*>(widget);
+                QVERIFY2(dialog, widget->metaObject()->className());
+                seen << dialog->windowTitle() << dialog->selectedFiles().value(0);
+                dialog->reject();
             });
-            f.window().pageControl()->setCurrentIndex(f.window().pageControl()->count() - 1);
-            QVERIFY(page->isVisible());
             f.click(QString::fromLatin1(name));
+            QCOMPARE(seen.value(0), title);
+            if (title == QStringLiteral("备份计划"))
+                QCOMPARE(seen.value(1), QDir::home().filePath(QStringLiteral("悦时计划备份-2026-12-13.tdb")));
         }
+        QVERIFY(!f.window().backupActions()->isBusy());
         QVERIFY(f.messages().shown().isEmpty());
         QVERIFY(f.notices().isEmpty());
     }
