@@ -150,6 +150,8 @@ QString headerProblem(const QString& path)
     const qint64 size = file.size();
     if (size == 0)
         return QStringLiteral("文件是空的，里面没有计划。");
+    if (size > kMaxFileBytes)
+        return QStringLiteral("文件太大（超过 %1 MB），不是悦时电脑闹钟的计划备份。").arg(kMaxFileBytes >> 20);
     const QByteArray head = file.read(100);
     static const QByteArray magic("SQLite format 3\0", 16);
     if (!magic.startsWith(head.left(16)))

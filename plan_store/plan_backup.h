@@ -16,6 +16,8 @@ namespace PlanBackup {
 
 // The replaced table is kept beside data.tdb under this suffix (data.tdb.bak).
 inline const QString kReplacedSuffix = QStringLiteral(".bak");
+// A file beyond this is no plan table anyone made: it is refused before it is copied.
+inline constexpr qint64 kMaxFileBytes = qint64(512) << 20;
 // How long a copy waits for the other program's transaction to end before it gives up.
 inline constexpr int kBusyTimeoutMs = 5000;
 

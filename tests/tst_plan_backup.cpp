@@ -260,6 +260,7 @@ private slots:
         QTest::newRow("text file") << "text" << "不是 SQLite 数据库";
         QTest::newRow("cut within the header") << "header" << "文件不完整";
         QTest::newRow("truncated backup") << "truncated" << "文件不完整";
+        QTest::newRow("too large") << "large" << "文件太大";
         QTest::newRow("another table") << "other table" << "没有计划表 myproject";
         QTest::newRow("missing column") << "missing column" << "缺少字段 备注";
         QTest::newRow("extra column") << "extra column" << "字段与悦时电脑闹钟的不同";
@@ -286,6 +287,9 @@ private slots:
         } else if (kind == QLatin1String("truncated")) {
             const QByteArray bytes = fileBytes(good);
             writeBytes(file, bytes.left(bytes.size() / 2));
+        } else if (kind == QLatin1String("large")) {
+            QVERIFY(QFile::copy(good, file));
+            QVERIFY(QFile::resize(file, PlanBackup::kMaxFileBytes + 1)); // sparse: no disk used
         } else if (kind == QLatin1String("other table")) {
             runSql(file, {QStringLiteral("CREATE TABLE plans (a TEXT)"), QStringLiteral("INSERT INTO plans VALUES ('x')")});
         } else if (kind == QLatin1String("missing column")) {
