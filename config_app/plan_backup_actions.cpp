@@ -17,9 +17,12 @@ const QString kFileFilter = QStringLiteral("悦时电脑闹钟计划备份 (*.td
 PlanBackupActions::PlanBackupActions(ConfigContext& context, QWidget* dialogParent)
     : QObject(dialogParent), m_context(context), m_dialogParent(dialogParent)
 {
-    connect(&m_backup, &QFutureWatcher<PlanBackup::Outcome>::finished, this, &PlanBackupActions::reportBackup);
-    connect(&m_inspect, &QFutureWatcher<PlanBackup::Contents>::finished, this, &PlanBackupActions::askRestore);
-    connect(&m_restore, &QFutureWatcher<PlanBackup::Outcome>::finished, this, &PlanBackupActions::reportRestore);
+    connect(&m_backup, &QFutureWatcher<PlanBackup::Outcome>::finished, this,
+            &PlanBackupActions::reportBackup);
+    connect(&m_inspect, &QFutureWatcher<PlanBackup::Contents>::finished, this,
+            &PlanBackupActions::askRestore);
+    connect(&m_restore, &QFutureWatcher<PlanBackup::Outcome>::finished, this,
+            &PlanBackupActions::reportRestore);
 }
 
 QString PlanBackupActions::suggestedFileName(QDate date)
@@ -33,7 +36,8 @@ void PlanBackupActions::chooseBackupFile()
         return;
     const QString suggested =
         QDir::home().filePath(suggestedFileName(m_context.clock.now().date()));
-    const QString path = QFileDialog::getSaveFileName(m_dialogParent, QStringLiteral("备份计划"), suggested, kFileFilter);
+    const QString path = QFileDialog::getSaveFileName(m_dialogParent, QStringLiteral("备份计划"),
+                                                      suggested, kFileFilter);
     if (!path.isEmpty())
         backupTo(path);
 }
@@ -43,7 +47,8 @@ void PlanBackupActions::chooseRestoreFile()
     if (m_busy)
         return;
     const QString path =
-        QFileDialog::getOpenFileName(m_dialogParent, QStringLiteral("选择用来恢复计划的备份文件"), QDir::homePath(), kFileFilter);
+        QFileDialog::getOpenFileName(m_dialogParent, QStringLiteral("选择用来恢复计划的备份文件"),
+                                     QDir::homePath(), kFileFilter);
     if (!path.isEmpty())
         restoreFrom(path);
 }
@@ -82,15 +87,18 @@ void PlanBackupActions::askRestore()
         end();
         return;
     }
-    const QString replaced = QFileInfo(m_context.table->filePath()).fileName() + PlanBackup::kReplacedSuffix;
-    const QString question = QStringLiteral("%1\n恢复后，现有的全部计划将被替换，原来的计划保存为 %2。确定恢复吗？")
-                                 .arg(contents.summary(), replaced);
+    const QString replaced =
+        QFileInfo(m_context.table->filePath()).fileName() + PlanBackup::kReplacedSuffix;
+    const QString question =
+        QStringLiteral("%1\n恢复后，现有的全部计划将被替换，原来的计划保存为 %2。确定恢复吗？")
+            .arg(contents.summary(), replaced);
     if (!m_context.messages.question(question)) {
         end();
         return;
     }
     // The file is checked once more as it is copied: it may have changed since.
-    m_restore.setFuture(PlanBackup::restoreInBackground(m_restorePath, m_context.table->filePath()));
+    m_restore.setFuture(
+        PlanBackup::restoreInBackground(m_restorePath, m_context.table->filePath()));
 }
 
 void PlanBackupActions::reportRestore()

@@ -14,7 +14,7 @@ class QWidget;
 class PlanBackupActions : public QObject
 {
     Q_OBJECT
-public:
+  public:
     PlanBackupActions(ConfigContext& context, QWidget* dialogParent);
 
     // Ask for a file, then backupTo() or restoreFrom() it.
@@ -30,11 +30,11 @@ public:
     // The suggested name of a backup made on DATE.
     static QString suggestedFileName(QDate date);
 
-signals:
+  signals:
     // A request has ended, whatever its outcome, once its message was shown.
     void finished();
 
-private:
+  private:
     void reportBackup();
     void askRestore();
     void reportRestore();

@@ -28,7 +28,7 @@ constexpr int kLockWaitMs = 100;
 
 class Database
 {
-public:
+  public:
     Database() = default;
     ~Database() { sqlite3_close_v2(m_handle); }
     Database(const Database&) = delete;
@@ -36,15 +36,19 @@ public:
 
     int open(const QString& path, int flags)
     {
-        const int code = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_handle, flags, nullptr);
+        const int code =
+            sqlite3_open_v2(QFile::encodeName(path).constData(), &m_handle, flags, nullptr);
         if (m_handle)
             sqlite3_busy_timeout(m_handle, kLockWaitMs);
         return code;
     }
     sqlite3* handle() const { return m_handle; }
-    QString errorText() const { return m_handle ? QString::fromUtf8(sqlite3_errmsg(m_handle)) : QString(); }
+    QString errorText() const
+    {
+        return m_handle ? QString::fromUtf8(sqlite3_errmsg(m_handle)) : QString();
+    }
 
-private:
+  private:
     sqlite3* m_handle = nullptr;
 };
 
@@ -108,7 +112,8 @@ int copyDatabase(sqlite3* from, sqlite3* to, const Steps& steps)
 }
 
 // Copies the database at fromPath over the one at toPath; empty when it worked, else why not.
-QString copyFile(const QString& fromPath, int fromFlags, const QString& toPath, int toFlags, const Steps& steps)
+QString copyFile(const QString& fromPath, int fromFlags, const QString& toPath, int toFlags,
+                 const Steps& steps)
 {
     Database from;
     Database to;
@@ -118,7 +123,8 @@ QString copyFile(const QString& fromPath, int fromFlags, const QString& toPath, 
         return reasonOf(code, to.errorText());
     if (const int code = copyDatabase(from.handle(), to.handle(), steps); code != SQLITE_OK) {
         // The side that failed has the words for it.
-        const QString detail = sqlite3_errcode(to.handle()) != SQLITE_OK ? to.errorText() : from.errorText();
+        const QString detail =
+            sqlite3_errcode(to.handle()) != SQLITE_OK ? to.errorText() : from.errorText();
         return reasonOf(code, detail);
     }
     return {};
@@ -146,21 +152,26 @@ QString headerProblem(const QString& path)
         return QStringLiteral("%1 不是文件。").arg(QDir::toNativeSeparators(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("无法读取文件 %1：%2。").arg(QDir::toNativeSeparators(path), file.errorString());
+        return QStringLiteral("无法读取文件 %1：%2。")
+            .arg(QDir::toNativeSeparators(path), file.errorString());
     const qint64 size = file.size();
     if (size == 0)
         return QStringLiteral("文件是空的，里面没有计划。");
     if (size > kMaxFileBytes)
-        return QStringLiteral("文件太大（超过 %1 MB），不是悦时电脑闹钟的计划备份。").arg(kMaxFileBytes >> 20);
+        return QStringLiteral("文件太大（超过 %1 MB），不是悦时电脑闹钟的计划备份。")
+            .arg(kMaxFileBytes >> 20);
     const QByteArray head = file.read(100);
     static const QByteArray magic("SQLite format 3\0", 16);
     if (!magic.startsWith(head.left(16)))
         return QStringLiteral("这不是悦时电脑闹钟的计划表文件（不是 SQLite 数据库）。");
-    const QString truncated = QStringLiteral("文件不完整，可能没有复制完或下载完：应有 %1 字节，只有 %2 字节。");
+    const QString truncated =
+        QStringLiteral("文件不完整，可能没有复制完或下载完：应有 %1 字节，只有 %2 字节。");
     if (head.size() < 100)
         return truncated.arg(QStringLiteral("至少 100")).arg(size);
     const auto byte = [&head](int at) { return quint32(quint8(head[at])); };
-    const auto word = [&byte](int at) { return byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3); };
+    const auto word = [&byte](int at) {
+        return byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+    };
     const quint32 pageSizeField = byte(16) << 8 | byte(17);
     const qint64 pageSize = pageSizeField == 1 ? 65536 : pageSizeField;
     const qint64 pages = word(28);
@@ -194,7 +205,8 @@ Contents checkCopy(const QString& path)
     Database db;
     int code = db.open(path, SQLITE_OPEN_READWRITE);
     const auto failed = [&] {
-        contents.problem = QStringLiteral("无法读取这个文件：%1。").arg(reasonOf(code, db.errorText()));
+        contents.problem =
+            QStringLiteral("无法读取这个文件：%1。").arg(reasonOf(code, db.errorText()));
         return contents;
     };
     if (code != SQLITE_OK)
@@ -205,7 +217,8 @@ Contents checkCopy(const QString& path)
     if (code != SQLITE_OK)
         return failed();
     if (integrity != QStringList{QStringLiteral("ok")}) {
-        contents.problem = QStringLiteral("文件已损坏（完整性检查未通过：%1）。").arg(integrity.join(QStringLiteral("；")));
+        contents.problem = QStringLiteral("文件已损坏（完整性检查未通过：%1）。")
+                               .arg(integrity.join(QStringLiteral("；")));
         return contents;
     }
     // A copy of a file in WAL mode says so in its header; data.tdb must not switch.
@@ -214,24 +227,29 @@ Contents checkCopy(const QString& path)
         return failed();
 
     const QStringList tables =
-        texts(db.handle(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'myproject'", code);
+        texts(db.handle(),
+              "SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'myproject'", code);
     if (code != SQLITE_OK)
         return failed();
     if (tables.isEmpty()) {
-        contents.problem = QStringLiteral("文件中没有计划表 myproject，不是悦时电脑闹钟的计划备份。");
+        contents.problem =
+            QStringLiteral("文件中没有计划表 myproject，不是悦时电脑闹钟的计划备份。");
         return contents;
     }
-    const QStringList others = texts(db.handle(), "SELECT name FROM sqlite_master WHERE type IN ('trigger', 'view')", code);
+    const QStringList others = texts(
+        db.handle(), "SELECT name FROM sqlite_master WHERE type IN ('trigger', 'view')", code);
     if (code != SQLITE_OK)
         return failed();
     if (!others.isEmpty()) {
-        contents.problem = QStringLiteral("文件中有触发器或视图（%1），不是悦时电脑闹钟写的计划表。")
-                               .arg(others.join(QStringLiteral("、")));
+        contents.problem =
+            QStringLiteral("文件中有触发器或视图（%1），不是悦时电脑闹钟写的计划表。")
+                .arg(others.join(QStringLiteral("、")));
         return contents;
     }
 
     // table_xinfo also lists hidden and generated columns, which a plan table has none of.
-    const QStringList columns = texts(db.handle(), "SELECT name FROM pragma_table_xinfo('myproject')", code);
+    const QStringList columns =
+        texts(db.handle(), "SELECT name FROM pragma_table_xinfo('myproject')", code);
     if (code != SQLITE_OK)
         return failed();
     if (columns != PlanTable::columnNames()) {
@@ -240,32 +258,39 @@ Contents checkCopy(const QString& path)
             if (!columns.contains(name))
                 missing << name;
         }
-        contents.problem = missing.isEmpty()
-                               ? QStringLiteral("计划表 myproject 的字段与悦时电脑闹钟的不同：应为 %1，文件中为 %2。")
-                                     .arg(PlanTable::columnNames().join(QStringLiteral("、")),
-                                          columns.join(QStringLiteral("、")))
-                               : QStringLiteral("计划表 myproject 缺少字段 %1，不是悦时电脑闹钟的计划表。")
-                                     .arg(missing.join(QStringLiteral("、")));
+        contents.problem =
+            missing.isEmpty()
+                ? QStringLiteral(
+                      "计划表 myproject 的字段与悦时电脑闹钟的不同：应为 %1，文件中为 %2。")
+                      .arg(PlanTable::columnNames().join(QStringLiteral("、")),
+                           columns.join(QStringLiteral("、")))
+                : QStringLiteral("计划表 myproject 缺少字段 %1，不是悦时电脑闹钟的计划表。")
+                      .arg(missing.join(QStringLiteral("、")));
         return contents;
     }
     // New rows take their ID from the row ID only when ID is the integer primary key.
-    const QStringList key = texts(db.handle(),
-                                  "SELECT upper(type) || ':' || pk FROM pragma_table_xinfo('myproject') WHERE name = 'ID'",
-                                  code);
+    const QStringList key = texts(
+        db.handle(),
+        "SELECT upper(type) || ':' || pk FROM pragma_table_xinfo('myproject') WHERE name = 'ID'",
+        code);
     if (code != SQLITE_OK)
         return failed();
     if (key != QStringList{QStringLiteral("INTEGER:1")}) {
-        contents.problem = QStringLiteral("计划表 myproject 的字段 ID 不是整数主键，不是悦时电脑闹钟的计划表。");
+        contents.problem =
+            QStringLiteral("计划表 myproject 的字段 ID 不是整数主键，不是悦时电脑闹钟的计划表。");
         return contents;
     }
 
     sqlite3_stmt* raw = nullptr;
-    code = sqlite3_prepare_v2(db.handle(), R"(SELECT "类型", count(*) FROM myproject GROUP BY "类型")", -1, &raw, nullptr);
+    code =
+        sqlite3_prepare_v2(db.handle(), R"(SELECT "类型", count(*) FROM myproject GROUP BY "类型")",
+                           -1, &raw, nullptr);
     const Statement statement(raw);
     if (code != SQLITE_OK)
         return failed();
     while ((code = sqlite3_step(raw)) == SQLITE_ROW) {
-        const QString kind = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
+        const QString kind =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
         const int rows = sqlite3_column_int(raw, 1);
         if (const std::optional<PlanKind> known = planKindFromText(kind))
             contents.kinds[static_cast<int>(*known)] += rows;
@@ -292,7 +317,8 @@ Contents stage(const QString& source, const QString& stagePath)
         contents.problem = problem;
         return contents;
     }
-    const QString failure = copyFile(source, SQLITE_OPEN_READONLY, stagePath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, {});
+    const QString failure = copyFile(source, SQLITE_OPEN_READONLY, stagePath,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, {});
     if (!failure.isEmpty()) {
         contents.problem = QStringLiteral("无法读取这个文件：%1。").arg(failure);
         return contents;
@@ -325,7 +351,8 @@ QString writeCopy(const QString& tablePath, const QString& destination, const St
     // Beside the destination, so that the rename that completes it stays on one disk.
     QString temporary;
     {
-        QTemporaryFile file(target.dir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+        QTemporaryFile file(
+            target.dir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
         file.setAutoRemove(false);
         if (!file.open())
             return QStringLiteral("无法在文件夹 %1 中写入文件（%2）")
@@ -338,16 +365,17 @@ QString writeCopy(const QString& tablePath, const QString& destination, const St
         removeDatabaseFiles(temporary);
         return failure;
     }
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(destination).constData()) != 0) {
+    if (std::rename(QFile::encodeName(temporary).constData(),
+                    QFile::encodeName(destination).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         removeDatabaseFiles(temporary);
-        return QStringLiteral("无法写入 %1（%2）").arg(QDir::toNativeSeparators(destination), reason);
+        return QStringLiteral("无法写入 %1（%2）")
+            .arg(QDir::toNativeSeparators(destination), reason);
     }
     return {};
 }
 
-template<typename T, typename Work>
-QFuture<T> inBackground(Work work)
+template <typename T, typename Work> QFuture<T> inBackground(Work work)
 {
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
@@ -382,14 +410,17 @@ QString Contents::summary() const
         parts << QStringLiteral("%1 %2 个").arg(QString::fromUtf8(name)).arg(count(kind));
     if (others > 0)
         parts << QStringLiteral("无法识别的 %1 个").arg(others);
-    return QStringLiteral("该文件有 %1 个计划：%2。").arg(total()).arg(parts.join(QStringLiteral("，")));
+    return QStringLiteral("该文件有 %1 个计划：%2。")
+        .arg(total())
+        .arg(parts.join(QStringLiteral("，")));
 }
 
 Outcome backup(const QString& tablePath, const QString& destination, const Steps& steps)
 {
     if (const QString failure = writeCopy(tablePath, destination, steps); !failure.isEmpty())
         return {false, QStringLiteral("没有备份：%1。").arg(failure)};
-    return {true, QStringLiteral("已把全部计划备份到 %1。").arg(QDir::toNativeSeparators(destination))};
+    return {true,
+            QStringLiteral("已把全部计划备份到 %1。").arg(QDir::toNativeSeparators(destination))};
 }
 
 Contents inspect(const QString& path)
@@ -406,10 +437,13 @@ Contents inspect(const QString& path)
 Outcome restore(const QString& source, const QString& tablePath, const Steps& steps)
 {
     if (!QFileInfo(tablePath).isFile())
-        return {false, QStringLiteral("没有恢复：找不到计划表 %1。").arg(QDir::toNativeSeparators(tablePath))};
+        return {
+            false,
+            QStringLiteral("没有恢复：找不到计划表 %1。").arg(QDir::toNativeSeparators(tablePath))};
     const QTemporaryDir folder;
     if (!folder.isValid())
-        return {false, QStringLiteral("没有恢复：无法建立临时文件夹（%1）。").arg(folder.errorString())};
+        return {false,
+                QStringLiteral("没有恢复：无法建立临时文件夹（%1）。").arg(folder.errorString())};
     const QString staged = folder.filePath(QStringLiteral("plans.tdb"));
     const Contents contents = stage(source, staged);
     if (!contents.usable)
@@ -418,9 +452,11 @@ Outcome restore(const QString& source, const QString& tablePath, const Steps& st
     const QString replaced = tablePath + kReplacedSuffix;
     const QString replacedName = QFileInfo(replaced).fileName();
     if (const QString failure = writeCopy(tablePath, replaced, {}); !failure.isEmpty())
-        return {false, QStringLiteral("没有恢复，现有计划不变：无法把现有计划保存为 %1（%2）。").arg(replacedName, failure)};
+        return {false, QStringLiteral("没有恢复，现有计划不变：无法把现有计划保存为 %1（%2）。")
+                           .arg(replacedName, failure)};
 
-    if (const QString failure = copyFile(staged, SQLITE_OPEN_READONLY, tablePath, SQLITE_OPEN_READWRITE, steps);
+    if (const QString failure =
+            copyFile(staged, SQLITE_OPEN_READONLY, tablePath, SQLITE_OPEN_READWRITE, steps);
         !failure.isEmpty())
         return {false, QStringLiteral("没有恢复，现有计划不变：%1。").arg(failure)};
     return {true, QStringLiteral("已恢复 %1 个计划。原来的计划保存在 %2 中。")
@@ -430,7 +466,8 @@ Outcome restore(const QString& source, const QString& tablePath, const Steps& st
 
 QFuture<Outcome> backupInBackground(const QString& tablePath, const QString& destination)
 {
-    return inBackground<Outcome>([tablePath, destination] { return backup(tablePath, destination); });
+    return inBackground<Outcome>(
+        [tablePath, destination] { return backup(tablePath, destination); });
 }
 
 QFuture<Contents> inspectInBackground(const QString& path)

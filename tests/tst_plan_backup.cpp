@@ -36,7 +36,7 @@ void writeBytes(const QString& path, const QByteArray& bytes)
 // A connection of its own to the file at path, as another program holds one.
 class Connection
 {
-public:
+  public:
     explicit Connection(const QString& path) : m_name(QUuid::createUuid().toString())
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
@@ -58,7 +58,7 @@ public:
         return query.next() ? query.value(0).toString() : QString();
     }
 
-private:
+  private:
     QString m_name;
 };
 
@@ -97,8 +97,14 @@ void fillTable(const QString& path, int rows, const QString& which)
             R"(INSERT INTO myproject ("类型", "星期", "日期", "时间", "路径", "内容", "备注") VALUES (?, ?, ?, ?, ?, ?, ?))")));
         const QString kinds[] = {kReminder, kShutdown, kLaunch, kCountdown};
         for (int i = 0; i < rows; ++i) {
-            const QVariantList values{kinds[i % 4], kNone, kNone, QStringLiteral("8:%1:00").arg(i % 60, 2, 10, QLatin1Char('0')),
-                                      QStringLiteral("/music/a.mp3"), which + contentOf(i), kDaily};
+            const QVariantList values{
+                kinds[i % 4],
+                kNone,
+                kNone,
+                QStringLiteral("8:%1:00").arg(i % 60, 2, 10, QLatin1Char('0')),
+                QStringLiteral("/music/a.mp3"),
+                which + contentOf(i),
+                kDaily};
             for (int v = 0; v < values.size(); ++v)
                 insert.bindValue(v, values[v]);
             QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
@@ -126,7 +132,7 @@ class TestPlanBackup : public QObject
 
     QString path(const QString& name) const { return m_dir->filePath(name); }
 
-private slots:
+  private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
@@ -162,7 +168,8 @@ private slots:
             if (change == QLatin1String("delete")) {
                 QVERIFY(agent.remove(before[100].id));
             } else if (change == QLatin1String("append")) {
-                agent.append(makeRecord(kReminder, kOnce, QStringLiteral("9:00:00"), QStringLiteral("2026-12-14")));
+                agent.append(makeRecord(kReminder, kOnce, QStringLiteral("9:00:00"),
+                                        QStringLiteral("2026-12-14")));
             } else if (change == QLatin1String("update")) {
                 PlanRecord edited = before[150];
                 edited.content = QStringLiteral("改过的");
@@ -178,7 +185,8 @@ private slots:
         QCOMPARE(rowsOf(copy), after);
         if (change != QLatin1String("none"))
             QVERIFY(after != before);
-        QCOMPARE(filesIn(m_dir->path()), QStringList({QStringLiteral("data.tdb"), QStringLiteral("备份.tdb")}));
+        QCOMPARE(filesIn(m_dir->path()),
+                 QStringList({QStringLiteral("data.tdb"), QStringLiteral("备份.tdb")}));
     }
 
     // The agent's write transaction outlasts the wait: nothing is written, an older backup stays.
@@ -203,7 +211,8 @@ private slots:
         const PlanBackup::Outcome outcome = PlanBackup::backup(m_table, copy, steps);
         agent.run(QStringLiteral("ROLLBACK"));
         QVERIFY(!outcome.done);
-        QVERIFY2(outcome.message.contains(QStringLiteral("一直被另一个程序占用")), qPrintable(outcome.message));
+        QVERIFY2(outcome.message.contains(QStringLiteral("一直被另一个程序占用")),
+                 qPrintable(outcome.message));
         QCOMPARE(filesIn(m_dir->path()), files);
         if (olderBackup)
             QCOMPARE(fileBytes(copy), QByteArray("older"));
@@ -231,9 +240,12 @@ private slots:
     {
         QTest::addColumn<QString>("destination");
         QTest::addColumn<QString>("why");
-        QTest::newRow("the table itself") << "data.tdb" << "备份到它自己";
-        QTest::newRow("a folder") << "." << "是一个文件夹";
-        QTest::newRow("a missing folder") << "没有的文件夹/备份.tdb" << "无法在文件夹";
+        QTest::newRow("the table itself") << "data.tdb"
+                                          << "备份到它自己";
+        QTest::newRow("a folder") << "."
+                                  << "是一个文件夹";
+        QTest::newRow("a missing folder") << "没有的文件夹/备份.tdb"
+                                          << "无法在文件夹";
     }
 
     void backupRefusesWhereItCannotWrite()
@@ -244,7 +256,8 @@ private slots:
         const QStringList files = filesIn(m_dir->path());
         const PlanBackup::Outcome outcome = PlanBackup::backup(m_table, path(destination));
         QVERIFY(!outcome.done);
-        QVERIFY2(outcome.message.startsWith(QStringLiteral("没有备份：")) && outcome.message.contains(why),
+        QVERIFY2(outcome.message.startsWith(QStringLiteral("没有备份：")) &&
+                     outcome.message.contains(why),
                  qPrintable(outcome.message));
         QCOMPARE(fileBytes(m_table), table);
         QCOMPARE(filesIn(m_dir->path()), files);
@@ -256,18 +269,30 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("why");
-        QTest::newRow("empty file") << "empty" << "文件是空的";
-        QTest::newRow("text file") << "text" << "不是 SQLite 数据库";
-        QTest::newRow("cut within the header") << "header" << "文件不完整";
-        QTest::newRow("truncated backup") << "truncated" << "文件不完整";
-        QTest::newRow("too large") << "large" << "文件太大";
-        QTest::newRow("another table") << "other table" << "没有计划表 myproject";
-        QTest::newRow("missing column") << "missing column" << "缺少字段 备注";
-        QTest::newRow("extra column") << "extra column" << "字段与悦时电脑闹钟的不同";
-        QTest::newRow("ID not the key") << "text id" << "不是整数主键";
-        QTest::newRow("trigger") << "trigger" << "触发器";
-        QTest::newRow("damaged pages") << "damaged" << "损坏";
-        QTest::newRow("no such file") << "missing" << "找不到文件";
+        QTest::newRow("empty file") << "empty"
+                                    << "文件是空的";
+        QTest::newRow("text file") << "text"
+                                   << "不是 SQLite 数据库";
+        QTest::newRow("cut within the header") << "header"
+                                               << "文件不完整";
+        QTest::newRow("truncated backup") << "truncated"
+                                          << "文件不完整";
+        QTest::newRow("too large") << "large"
+                                   << "文件太大";
+        QTest::newRow("another table") << "other table"
+                                       << "没有计划表 myproject";
+        QTest::newRow("missing column") << "missing column"
+                                        << "缺少字段 备注";
+        QTest::newRow("extra column") << "extra column"
+                                      << "字段与悦时电脑闹钟的不同";
+        QTest::newRow("ID not the key") << "text id"
+                                        << "不是整数主键";
+        QTest::newRow("trigger") << "trigger"
+                                 << "触发器";
+        QTest::newRow("damaged pages") << "damaged"
+                                       << "损坏";
+        QTest::newRow("no such file") << "missing"
+                                      << "找不到文件";
     }
 
     void restoreRefusesBadFiles()
@@ -277,7 +302,8 @@ private slots:
         const QString file = path(QStringLiteral("恢复用.tdb"));
         const QString good = path(QStringLiteral("good.tdb"));
         fillTable(good, 300, QStringLiteral("备份"));
-        const QString columns = QStringLiteral(R"("类型" TEXT, "星期" TEXT, "日期" TEXT, "时间" TEXT, "路径" TEXT, "内容" TEXT)");
+        const QString columns = QStringLiteral(
+            R"("类型" TEXT, "星期" TEXT, "日期" TEXT, "时间" TEXT, "路径" TEXT, "内容" TEXT)");
         if (kind == QLatin1String("empty")) {
             writeBytes(file, {});
         } else if (kind == QLatin1String("text")) {
@@ -291,17 +317,24 @@ private slots:
             QVERIFY(QFile::copy(good, file));
             QVERIFY(QFile::resize(file, PlanBackup::kMaxFileBytes + 1)); // sparse: no disk used
         } else if (kind == QLatin1String("other table")) {
-            runSql(file, {QStringLiteral("CREATE TABLE plans (a TEXT)"), QStringLiteral("INSERT INTO plans VALUES ('x')")});
+            runSql(file, {QStringLiteral("CREATE TABLE plans (a TEXT)"),
+                          QStringLiteral("INSERT INTO plans VALUES ('x')")});
         } else if (kind == QLatin1String("missing column")) {
-            runSql(file, {QStringLiteral(R"(CREATE TABLE myproject ("ID" INTEGER PRIMARY KEY, %1))").arg(columns)});
-        } else if (kind == QLatin1String("extra column")) {
-            runSql(file, {QStringLiteral(R"(CREATE TABLE myproject ("ID" INTEGER PRIMARY KEY, %1, "备注" TEXT, "颜色" TEXT))")
+            runSql(file, {QStringLiteral(R"(CREATE TABLE myproject ("ID" INTEGER PRIMARY KEY, %1))")
                               .arg(columns)});
+        } else if (kind == QLatin1String("extra column")) {
+            runSql(
+                file,
+                {QStringLiteral(
+                     R"(CREATE TABLE myproject ("ID" INTEGER PRIMARY KEY, %1, "备注" TEXT, "颜色" TEXT))")
+                     .arg(columns)});
         } else if (kind == QLatin1String("text id")) {
-            runSql(file, {QStringLiteral(R"(CREATE TABLE myproject ("ID" TEXT, %1, "备注" TEXT))").arg(columns)});
+            runSql(file, {QStringLiteral(R"(CREATE TABLE myproject ("ID" TEXT, %1, "备注" TEXT))")
+                              .arg(columns)});
         } else if (kind == QLatin1String("trigger")) {
             QFile::copy(good, file);
-            runSql(file, {QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON myproject BEGIN SELECT RAISE(IGNORE); END")});
+            runSql(file, {QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON myproject BEGIN "
+                                         "SELECT RAISE(IGNORE); END")});
         } else if (kind == QLatin1String("damaged")) {
             QByteArray bytes = fileBytes(good);
             for (int at = 4096 * 3; at < bytes.size() - 4096; at += 97)
@@ -319,7 +352,8 @@ private slots:
         PlanTable agent(m_table);
         const PlanBackup::Outcome outcome = PlanBackup::restore(file, m_table);
         QVERIFY(!outcome.done);
-        QVERIFY2(outcome.message.startsWith(QStringLiteral("没有恢复")) && outcome.message.contains(why),
+        QVERIFY2(outcome.message.startsWith(QStringLiteral("没有恢复")) &&
+                     outcome.message.contains(why),
                  qPrintable(outcome.message));
         QCOMPARE(fileBytes(m_table), table);
         QCOMPARE(filesIn(m_dir->path()), files);
@@ -353,12 +387,15 @@ private slots:
             if (form == QLatin1String("wal"))
                 runSql(source, {QStringLiteral("PRAGMA journal_mode = WAL")});
             else
-                runSql(source, {QStringLiteral("PRAGMA page_size = 1024"), QStringLiteral("VACUUM")});
+                runSql(source,
+                       {QStringLiteral("PRAGMA page_size = 1024"), QStringLiteral("VACUUM")});
             fillTable(source, 7, QStringLiteral("备份"));
             if (form == QLatin1String("wal"))
-                QCOMPARE(Connection(source).run(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+                QCOMPARE(Connection(source).run(QStringLiteral("PRAGMA journal_mode")),
+                         QStringLiteral("wal"));
             else
-                QCOMPARE(Connection(source).run(QStringLiteral("PRAGMA page_size")), QStringLiteral("1024"));
+                QCOMPARE(Connection(source).run(QStringLiteral("PRAGMA page_size")),
+                         QStringLiteral("1024"));
         } else if (form == QLatin1String("older bak")) {
             fillTable(source, 7, QStringLiteral("备份"));
             writeBytes(bak, "older");
@@ -374,18 +411,22 @@ private slots:
         QVERIFY(!agent.changedElsewhere());
         const PlanBackup::Outcome outcome = PlanBackup::restore(source, m_table);
         QVERIFY2(outcome.done, qPrintable(outcome.message));
-        QVERIFY2(outcome.message.contains(QStringLiteral("已恢复 7 个计划")), qPrintable(outcome.message));
+        QVERIFY2(outcome.message.contains(QStringLiteral("已恢复 7 个计划")),
+                 qPrintable(outcome.message));
 
         QVERIFY(agent.changedElsewhere());
         QCOMPARE(agent.rows(), restored);
         QCOMPARE(rowsOf(bak), old);
         QVERIFY(PlanBackup::inspect(bak).usable);
-        QCOMPARE(Connection(m_table).run(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
-        QCOMPARE(Connection(m_table).run(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        QCOMPARE(Connection(m_table).run(QStringLiteral("PRAGMA journal_mode")),
+                 QStringLiteral("delete"));
+        QCOMPARE(Connection(m_table).run(QStringLiteral("PRAGMA integrity_check")),
+                 QStringLiteral("ok"));
         // The agent finds each second's rows by the schema's index.
-        QCOMPARE(Connection(m_table).run(QStringLiteral(
-                     "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'myproject_time'")),
-                 QStringLiteral("1"));
+        QCOMPARE(
+            Connection(m_table).run(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type "
+                                                   "= 'index' AND name = 'myproject_time'")),
+            QStringLiteral("1"));
         QVERIFY(!QFile::exists(m_table + QStringLiteral("-wal")));
         QVERIFY(!QFile::exists(m_table + QStringLiteral("-journal")));
         // New rows follow the restored ones.
@@ -407,7 +448,8 @@ private slots:
         const PlanBackup::Outcome outcome = PlanBackup::restore(source, m_table, steps);
         agent.run(QStringLiteral("COMMIT"));
         QVERIFY(!outcome.done);
-        QVERIFY2(outcome.message.contains(QStringLiteral("一直被另一个程序占用")), qPrintable(outcome.message));
+        QVERIFY2(outcome.message.contains(QStringLiteral("一直被另一个程序占用")),
+                 qPrintable(outcome.message));
         QCOMPARE(rowsOf(m_table).size(), 199);
     }
 
@@ -420,7 +462,8 @@ private slots:
             << QStringList{kReminder, kReminder, kShutdown, kLaunch, kLaunch, kLaunch, kCountdown}
             << "该文件有 7 个计划：闹钟 2 个，定时关机 1 个，定时打开 3 个，倒计时 1 个。";
         QTest::newRow("unknown kind") << QStringList{kReminder, QStringLiteral("闹铃")}
-                                      << "该文件有 2 个计划：闹钟 1 个，定时关机 0 个，定时打开 0 个，倒计时 0 个，无法识别的 1 个。";
+                                      << "该文件有 2 个计划：闹钟 1 个，定时关机 0 个，定时打开 0 "
+                                         "个，倒计时 0 个，无法识别的 1 个。";
     }
 
     void inspectCountsKinds()

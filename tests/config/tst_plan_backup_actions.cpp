@@ -30,12 +30,16 @@ class TestPlanBackupActions : public QObject
     QString makeBackup(const QString& folder)
     {
         ConfigWindowFixture source(m_now);
-        source.table().append(makeRecord(kReminder, kDaily, "7:30:00", kNone, kNone, "/music/a.mp3", "起床"));
-        source.table().append(makeRecord(kLaunch, kOnce, "8:00:00", "2026-12-14", kNone, "/bin/true", kNone));
-        source.table().append(makeRecord(kCountdown, kNone, "8:10:00", "2026-12-14", kNone, "/music/a.mp3", "泡茶"));
+        source.table().append(
+            makeRecord(kReminder, kDaily, "7:30:00", kNone, kNone, "/music/a.mp3", "起床"));
+        source.table().append(
+            makeRecord(kLaunch, kOnce, "8:00:00", "2026-12-14", kNone, "/bin/true", kNone));
+        source.table().append(
+            makeRecord(kCountdown, kNone, "8:10:00", "2026-12-14", kNone, "/music/a.mp3", "泡茶"));
         if (!source.open())
             return {};
-        const QString path = QDir(folder).filePath(PlanBackupActions::suggestedFileName(m_now.date()));
+        const QString path =
+            QDir(folder).filePath(PlanBackupActions::suggestedFileName(m_now.date()));
         QSignalSpy finished(source.window().backupActions(), &PlanBackupActions::finished);
         source.messages().setNextAnswer(QMessageBox::Ok);
         source.window().backupActions()->backupTo(path);
@@ -46,7 +50,7 @@ class TestPlanBackupActions : public QObject
         return path;
     }
 
-private slots:
+  private slots:
     // The page's buttons reach the actions, which ask for a file: 备份… suggests a name with
     // today's date. Cancelled, nothing happens.
     void buttonsAskForAFile()
@@ -70,7 +74,8 @@ private slots:
             f.click(QString::fromLatin1(name));
             QCOMPARE(seen.value(0), title);
             if (title == QStringLiteral("备份计划"))
-                QCOMPARE(seen.value(1), QDir::home().filePath(QStringLiteral("悦时计划备份-2026-12-13.tdb")));
+                QCOMPARE(seen.value(1),
+                         QDir::home().filePath(QStringLiteral("悦时计划备份-2026-12-13.tdb")));
         }
         QVERIFY(!f.window().backupActions()->isBusy());
         QVERIFY(f.messages().shown().isEmpty());
@@ -79,7 +84,8 @@ private slots:
 
     void suggestedNameHasTheDate()
     {
-        QCOMPARE(PlanBackupActions::suggestedFileName(QDate(2026, 12, 13)), QStringLiteral("悦时计划备份-2026-12-13.tdb"));
+        QCOMPARE(PlanBackupActions::suggestedFileName(QDate(2026, 12, 13)),
+                 QStringLiteral("悦时计划备份-2026-12-13.tdb"));
     }
 
     // The question says what the file holds; 否 keeps everything, 是 replaces the plans, keeps
@@ -113,9 +119,11 @@ private slots:
         QVERIFY(actions->isBusy());
         QVERIFY(finished.wait());
         QCOMPARE(f.messages().shown().first().kind, ConfigMessageBox::Kind::Question);
-        QCOMPARE(f.messages().shown().first().text,
-                 QStringLiteral("该文件有 3 个计划：闹钟 1 个，定时关机 0 个，定时打开 1 个，倒计时 1 个。\n"
-                                "恢复后，现有的全部计划将被替换，原来的计划保存为 data.tdb.bak。确定恢复吗？"));
+        QCOMPARE(
+            f.messages().shown().first().text,
+            QStringLiteral(
+                "该文件有 3 个计划：闹钟 1 个，定时关机 0 个，定时打开 1 个，倒计时 1 个。\n"
+                "恢复后，现有的全部计划将被替换，原来的计划保存为 data.tdb.bak。确定恢复吗？"));
         const QString bak = f.tablePath() + QStringLiteral(".bak");
         if (!yes) {
             QCOMPARE(f.messages().shown().size(), 1);
@@ -173,7 +181,8 @@ private slots:
     {
         ConfigWindowFixture f(m_now);
         QVERIFY(f.open());
-        const QString nowhere = QDir(f.dataFolder()).filePath(QStringLiteral("没有的文件夹/备份.tdb"));
+        const QString nowhere =
+            QDir(f.dataFolder()).filePath(QStringLiteral("没有的文件夹/备份.tdb"));
         auto* actions = f.window().backupActions();
         QSignalSpy finished(actions, &PlanBackupActions::finished);
         f.messages().setNextAnswer(QMessageBox::Ok);

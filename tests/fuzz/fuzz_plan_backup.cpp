@@ -27,16 +27,19 @@ QByteArray emptyTable()
     static const QByteArray bytes = [] {
         const QString path = Fuzz::scratchFile(QStringLiteral("empty.tdb"));
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("schema"));
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("schema"));
             db.setDatabaseName(path);
             if (!db.open())
                 Fuzz::fail(QStringLiteral("cannot create the empty table"));
             QSqlQuery query(db);
-            query.exec(QStringLiteral(R"(CREATE TABLE myproject ("ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+            query.exec(
+                QStringLiteral(R"(CREATE TABLE myproject ("ID" INTEGER PRIMARY KEY AUTOINCREMENT,
                 "类型" TEXT NOT NULL DEFAULT '', "星期" TEXT NOT NULL DEFAULT '', "日期" TEXT NOT NULL DEFAULT '',
                 "时间" TEXT NOT NULL DEFAULT '', "路径" TEXT NOT NULL DEFAULT '', "内容" TEXT NOT NULL DEFAULT '',
                 "备注" TEXT NOT NULL DEFAULT ''))"));
-            query.exec(QStringLiteral(R"(INSERT INTO myproject ("类型", "时间") VALUES ('提醒', '8:00:00'))"));
+            query.exec(QStringLiteral(
+                R"(INSERT INTO myproject ("类型", "时间") VALUES ('提醒', '8:00:00'))"));
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("schema"));
@@ -62,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const PlanBackup::Contents contents = PlanBackup::inspect(offered);
     contents.summary();
-    Fuzz::check(contents.usable != !contents.problem.isEmpty(), QStringLiteral("a refusal without a reason"));
+    Fuzz::check(contents.usable != !contents.problem.isEmpty(),
+                QStringLiteral("a refusal without a reason"));
     const PlanBackup::Outcome outcome = PlanBackup::restore(offered, table);
     Fuzz::check(outcome.done == contents.usable,
                 QStringLiteral("inspected as %1, restored as %2: %3")
@@ -75,10 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     try {
-        Fuzz::check(PlanTable(bak).rowCount() == 1, QStringLiteral("data.tdb.bak is not the old table"));
+        Fuzz::check(PlanTable(bak).rowCount() == 1,
+                    QStringLiteral("data.tdb.bak is not the old table"));
         PlanTable restored(table);
         Fuzz::check(restored.rowCount() == contents.total(),
-                    QStringLiteral("%1 rows counted, %2 restored").arg(contents.total()).arg(restored.rowCount()));
+                    QStringLiteral("%1 rows counted, %2 restored")
+                        .arg(contents.total())
+                        .arg(restored.rowCount()));
         restored.rows();
     } catch (const PlanTableError& error) {
         Fuzz::fail(QStringLiteral("the restored table does not open: ") + error.message());

@@ -15,7 +15,8 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     QTextStream out(stdout);
-    if (args.size() != 4 || (args[1] != QLatin1String("backup") && args[1] != QLatin1String("restore"))) {
+    if (args.size() != 4 ||
+        (args[1] != QLatin1String("backup") && args[1] != QLatin1String("restore"))) {
         out << "usage: plan_backup_tool backup <table> <file> | restore <file> <table>\n";
         return 2;
     }
@@ -27,7 +28,8 @@ int main(int argc, char* argv[])
         if (outcome.done) {
             broadcastNotice(Notice::Refresh);
             // A call after the signal returns once the bus has the signal too.
-            QDBusConnection::sessionBus().interface()->serviceOwner(QStringLiteral("org.freedesktop.DBus"));
+            QDBusConnection::sessionBus().interface()->serviceOwner(
+                QStringLiteral("org.freedesktop.DBus"));
         }
     }
     out << outcome.message << '\n';
