@@ -181,6 +181,16 @@ QString headerProblem(const QString& path)
     return {};
 }
 
+// Whether the file's header says it is in WAL mode (its read and write versions).
+bool inWalMode(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(20);
+    return head.size() == 20 && (head[18] == 2 || head[19] == 2);
+}
+
 // The first column of each row of SQL, as text; the code of the failure, if any, in code.
 QStringList texts(sqlite3* db, const char* sql, int& code)
 {
@@ -317,8 +327,21 @@ Contents stage(const QString& source, const QString& stagePath)
         contents.problem = problem;
         return contents;
     }
-    const QString failure = copyFile(source, SQLITE_OPEN_READONLY, stagePath,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, {});
+    // SQLite reading a file in WAL mode would leave its -shm and -wal files beside it, in the
+    // user's folder: such a file is copied as it lies, with its WAL, and read here.
+    QString failure;
+    if (inWalMode(source)) {
+        for (const QString suffix : {QString(), QStringLiteral("-wal")}) {
+            QFile file(source + suffix);
+            if ((!suffix.isEmpty() && !file.exists()) || file.copy(stagePath + suffix))
+                continue;
+            failure = file.errorString();
+            break;
+        }
+    } else {
+        failure = copyFile(source, SQLITE_OPEN_READONLY, stagePath,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, {});
+    }
     if (!failure.isEmpty()) {
         contents.problem = QStringLiteral("无法读取这个文件：%1。").arg(failure);
         return contents;

@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -367,6 +368,7 @@ class TestPlanBackup : public QObject
         QTest::addColumn<QString>("form");
         QTest::newRow("backup of this program") << "backup";
         QTest::newRow("table in WAL mode") << "wal";
+        QTest::newRow("table in WAL mode, rows in its WAL") << "wal open";
         QTest::newRow("smaller pages") << "pages";
         QTest::newRow("older .bak replaced") << "older bak";
         QTest::newRow("data.tdb.bak itself") << "bak";
@@ -377,6 +379,7 @@ class TestPlanBackup : public QObject
         QFETCH(QString, form);
         const QString bak = m_table + QStringLiteral(".bak");
         QString source = path(QStringLiteral("备份.tdb"));
+        std::unique_ptr<Connection> writer;
         if (form == QLatin1String("backup")) {
             const QString other = path(QStringLiteral("other.tdb"));
             fillTable(other, 7, QStringLiteral("备份"));
@@ -396,6 +399,15 @@ class TestPlanBackup : public QObject
             else
                 QCOMPARE(Connection(source).run(QStringLiteral("PRAGMA page_size")),
                          QStringLiteral("1024"));
+        } else if (form == QLatin1String("wal open")) {
+            // Another program holds it open: its last rows are in the WAL alone.
+            createPlanTableFile(source);
+            writer = std::make_unique<Connection>(source);
+            writer->run(QStringLiteral("PRAGMA journal_mode = WAL"));
+            writer->run(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+            writer->run(QStringLiteral("SELECT count(*) FROM myproject")); // the WAL stays open
+            fillTable(source, 7, QStringLiteral("备份"));
+            QVERIFY(QFileInfo(source + QStringLiteral("-wal")).size() > 0);
         } else if (form == QLatin1String("older bak")) {
             fillTable(source, 7, QStringLiteral("备份"));
             writeBytes(bak, "older");
@@ -404,6 +416,7 @@ class TestPlanBackup : public QObject
             fillTable(source, 7, QStringLiteral("备份"));
         }
         const QList<PlanRecord> restored = rowsOf(source);
+        const QByteArray sourceBytes = fileBytes(source);
         QCOMPARE(restored.size(), 7);
 
         PlanTable agent(m_table);
@@ -427,6 +440,12 @@ class TestPlanBackup : public QObject
             Connection(m_table).run(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type "
                                                    "= 'index' AND name = 'myproject_time'")),
             QStringLiteral("1"));
+        // The file restored from is as it was, and nothing was added beside it.
+        if (form != QLatin1String("bak") && !writer) {
+            QVERIFY(!QFile::exists(source + QStringLiteral("-wal")));
+            QVERIFY(!QFile::exists(source + QStringLiteral("-shm")));
+            QCOMPARE(fileBytes(source), sourceBytes);
+        }
         QVERIFY(!QFile::exists(m_table + QStringLiteral("-wal")));
         QVERIFY(!QFile::exists(m_table + QStringLiteral("-journal")));
         // New rows follow the restored ones.
