@@ -10,6 +10,7 @@
 #include "launch_page.h"
 #include "notices.h"
 #include "page_control.h"
+#include "plan_backup_actions.h"
 #include "plan_list_menu.h"
 #include "settings_page.h"
 #include "shutdown_page.h"
@@ -63,7 +64,8 @@ MainWindow::MainWindow(const QString& programFolder, const QString& dataFolder, 
       m_stopwatch(new StopwatchPage(clock, m_pages->pageParent())),
       m_settings(new SettingsPage(m_context, m_pages->pageParent())), m_info(new InfoPanels(this)), m_menu(new PlanListMenu(this)),
       m_status(new QLabel(this)), m_links(new StatusLinks(programFolder, m_context.settings, this)),
-      m_statusTimer(new QTimer(this)), m_nextRunTimer(new QTimer(this))
+      m_backupActions(new PlanBackupActions(m_context, this)), m_statusTimer(new QTimer(this)),
+      m_nextRunTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("悦时电脑闹钟 6.4.1"));
@@ -118,6 +120,8 @@ MainWindow::MainWindow(const QString& programFolder, const QString& dataFolder, 
         if (PlanPage* page = currentPlanPage())
             page->deleteSelected();
     });
+    connect(m_settings, &SettingsPage::backupRequested, m_backupActions, &PlanBackupActions::chooseBackupFile);
+    connect(m_settings, &SettingsPage::restoreRequested, m_backupActions, &PlanBackupActions::chooseRestoreFile);
     connect(m_home, &HomePage::newPlanRequested, this, &MainWindow::openEditor);
     connect(m_pages, &PageControl::tabStripPressed, this, &MainWindow::onTabStripPressed);
 

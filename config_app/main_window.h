@@ -13,6 +13,7 @@ class InfoPanels;
 class LaunchPage;
 class PageControl;
 class PlanListMenu;
+class PlanBackupActions;
 class PlanPage;
 class SoundPlayer;
 class QLabel;
@@ -58,6 +59,7 @@ public:
     SettingsPage* settingsPage() const { return m_settings; }
     StopwatchPage* stopwatchPage() const { return m_stopwatch; }
     StatusLinks* statusLinks() const { return m_links; }
+    PlanBackupActions* backupActions() const { return m_backupActions; }
 
 signals:
     // Once, when the window has settled on the screen: painted as the active window, which a
@@ -92,6 +94,7 @@ private:
     PlanListMenu* m_menu;
     QLabel* m_status;
     StatusLinks* m_links;
+    PlanBackupActions* m_backupActions;
     SoundPlayer* m_guide = nullptr;
     QTimer* m_statusTimer;
     // Lists again when a 下次执行 text moves on: at midnight, or when a plan's time has come.

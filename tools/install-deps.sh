@@ -10,7 +10,7 @@ apt-get install -y -q --no-install-recommends \
   cmake ninja-build g++ pkg-config \
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-qpa-plugins qt6-translations-l10n \
   qt6-multimedia-dev qt6-webengine-dev libxcb1-dev \
-  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libkissfft-dev libical-dev \
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libkissfft-dev libical-dev libsqlite3-dev \
   sqlite3 dbus dbus-x11 xvfb xauth xdotool x11-utils imagemagick faketime libfaketime \
   pulseaudio pulseaudio-utils sox libsox-fmt-all ffmpeg python3 \
   libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev libxcb-xkb-dev libxcb-render0-dev libxcb-render-util0-dev libxcb-sync-dev libxcb-res0-dev \
