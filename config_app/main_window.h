@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class AlarmPage;
+class CalendarTransfer;
 class Clock;
 class CountdownPage;
 class HomePage;
@@ -58,6 +59,7 @@ public:
     SettingsPage* settingsPage() const { return m_settings; }
     StopwatchPage* stopwatchPage() const { return m_stopwatch; }
     StatusLinks* statusLinks() const { return m_links; }
+    CalendarTransfer* calendarTransfer() const { return m_calendar; }
 
 signals:
     // Once, when the window has settled on the screen: painted as the active window, which a
@@ -77,6 +79,7 @@ private:
     void onTabStripPressed();
     void openGuideSound();
     void announceSettled();
+    void exportSelectedPlan();
 
     ConfigMessageBox m_message1;
     ConfigContext m_context;
@@ -92,6 +95,7 @@ private:
     PlanListMenu* m_menu;
     QLabel* m_status;
     StatusLinks* m_links;
+    CalendarTransfer* m_calendar;
     SoundPlayer* m_guide = nullptr;
     QTimer* m_statusTimer;
     bool m_started = false;
