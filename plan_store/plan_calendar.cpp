@@ -270,6 +270,14 @@ icaltimetype inZone(const QDateTime& local, const icaltimezone* zone)
     return icaltime_from_timet_with_zone(local.toSecsSinceEpoch(), 0, zone);
 }
 
+bool fitsWeek(const QList<int>& weeks, QDate day)
+{
+    int weekYear = 0;
+    const int week = day.weekNumber(&weekYear);
+    const int weeksInYear = QDate(weekYear, 12, 28).weekNumber();
+    return weeks.contains(week) || weeks.contains(week - weeksInYear - 1);
+}
+
 // Whether some day from FIRST on, within 28 years (a full cycle of weekdays and leap years)
 // and not after kLastYear, passes the rule's BYMONTH, BYMONTHDAY, BYYEARDAY and the weekdays of
 // BYDAY. libical looks for a match day by day up to the 26th century: a second or more for each
@@ -285,6 +293,12 @@ bool someDayFits(const icalrecurrencetype& rule, QDate first)
     QList<int> yearDays;
     for (int i = 0; i < ICAL_BY_YEARDAY_SIZE && rule.by_year_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
         yearDays << rule.by_year_day[i];
+    // ISO weeks, as the rule's when it starts its weeks on Monday.
+    QList<int> weeks;
+    if (rule.week_start == ICAL_MONDAY_WEEKDAY || rule.week_start == ICAL_NO_WEEKDAY) {
+        for (int i = 0; i < ICAL_BY_WEEKNO_SIZE && rule.by_week_no[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+            weeks << rule.by_week_no[i];
+    }
     QSet<int> weekdays;
     for (int i = 0; i < ICAL_BY_DAY_SIZE && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
         weekdays.insert(qtDayOf(int(icalrecurrencetype_day_day_of_week(rule.by_day[i]))));
@@ -296,7 +310,8 @@ bool someDayFits(const icalrecurrencetype& rule, QDate first)
         if ((months.isEmpty() || months.contains(day.month())) &&
             (monthDays.isEmpty() || listed(monthDays, day.day(), day.daysInMonth())) &&
             (yearDays.isEmpty() || listed(yearDays, day.dayOfYear(), day.daysInYear())) &&
-            (weekdays.isEmpty() || weekdays.contains(day.dayOfWeek())))
+            (weekdays.isEmpty() || weekdays.contains(day.dayOfWeek())) &&
+            (weeks.isEmpty() || fitsWeek(weeks, day)))
             return true;
     }
     return false;
@@ -706,7 +721,7 @@ Result parseIcs(const QByteArray& data, const ImportSetup& setup)
     int events = 0;
     // A rule that passes the check above may still take libical long; past this time the
     // remaining rules are refused rather than stepped through.
-    const QDeadlineTimer budget(kSteppingBudgetMs);
+    const QDeadlineTimer budget(setup.steppingBudgetMs);
     if (root && icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
         readCalendar(root.get(), setup, result, events, budget);
     } else if (root && icalcomponent_isa(root.get()) == ICAL_XROOT_COMPONENT) {

@@ -73,6 +73,7 @@ struct ImportSetup
     WorkWeek week;
     QString music;
     QDateTime now;
+    int steppingBudgetMs = kSteppingBudgetMs;
 };
 
 struct Refused
