@@ -11,7 +11,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <utility>
+#include <algorithm>
 
 namespace {
 
@@ -51,6 +51,15 @@ void CalendarTransfer::exportRows(const QList<PlanRecord>& rows)
 {
     if (rows.isEmpty()) {
         m_context.messages.warning(QStringLiteral("没有可导出的计划。"));
+        return;
+    }
+    // Said before the file dialog: nothing of these would be written.
+    const bool anyForCalendar = std::any_of(rows.begin(), rows.end(), [](const PlanRecord& row) {
+        return row.kind == PlanTexts::kReminder || row.kind == PlanTexts::kCountdown;
+    });
+    if (!anyForCalendar) {
+        m_context.messages.warning(QStringLiteral("定时关机和定时打开计划在日历中没有对应的事件，不能导出。"
+                                                  "只有提醒和倒计时可以导出。"));
         return;
     }
     if (const QString path = askExportPath(); !path.isEmpty())

@@ -6,6 +6,7 @@
 #include "plan_list_panel.h"
 #include "alarm_page.h"
 #include "countdown_page.h"
+#include "shutdown_page.h"
 #include "settings_page.h"
 
 #include <QFile>
@@ -165,6 +166,19 @@ void CalendarTransferTest::exportSelectedFromMenu()
     const QByteArray text = readAll(path + QStringLiteral(".ics"));
     QVERIFY(text.contains("SUMMARY:第二个"));
     QVERIFY(!text.contains("第一个"));
+
+    // A shutdown plan has no event to be: said before any file dialog.
+    fixture.table().append({0, kShutdown, kNone, kNone, QStringLiteral("23:00:00"), QStringLiteral("30"), kNone,
+                            kDaily});
+    fixture.window().reloadPlanLists();
+    fixture.window().pageControl()->setCurrentIndex(2);
+    QTreeWidget* shutdowns = fixture.window().shutdownPage()->list();
+    QCOMPARE(shutdowns->topLevelItemCount(), 1);
+    shutdowns->topLevelItem(0)->setSelected(true);
+    fixture.messages().setNextAnswer(QMessageBox::Ok);
+    menu->exportAction()->trigger();
+    QVERIFY(fixture.messages().shownTexts().last().startsWith(QStringLiteral("定时关机和定时打开计划")));
+    fixture.window().pageControl()->setCurrentIndex(1);
 
     // Nothing selected: said so, no dialog.
     list->clearSelection();
