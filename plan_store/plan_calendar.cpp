@@ -202,21 +202,24 @@ icalcomponent* eventOf(const PlanRecord& row, const QDateTime& start,
 
 // ---- reading ----
 
-QString oneLine(QString text)
+// The text as a row may hold it: line breaks as \n (a reminder may have two lines), no other
+// control character and no marks that turn the text's direction.
+QString plainText(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QString kept;
     kept.reserve(text.size());
     for (const QChar c : std::as_const(text)) {
-        // Line breaks stay (a reminder may have two lines); no other control character.
+        const char16_t code = c.unicode();
         if (c == QLatin1Char('\n') || c == QLatin1Char('\t'))
-            kept += c == QLatin1Char('\t') ? QChar(QLatin1Char(' ')) : c;
-        else if (c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029))
+            kept += c;
+        else if (c == QLatin1Char('\r') || code == 0x2028 || code == 0x2029)
             kept += QLatin1Char('\n');
-        else if (c.category() != QChar::Other_Control && c.category() != QChar::Other_Format)
+        else if (c.category() != QChar::Other_Control && !(code >= 0x202A && code <= 0x202E) &&
+                 !(code >= 0x2066 && code <= 0x2069))
             kept += c;
     }
-    return kept.trimmed();
+    return kept;
 }
 
 QString xValue(icalcomponent* event, const QString& name)
@@ -229,16 +232,18 @@ QString xValue(icalcomponent* event, const QString& name)
     return {};
 }
 
+// Without blanks at either end, which libical's reader drops from every value anyway.
 QString summaryOf(icalcomponent* event)
 {
-    QString summary = oneLine(QString::fromUtf8(icalcomponent_get_summary(event)));
+    const auto cleaned = [](const char* text) { return plainText(QString::fromUtf8(text)).trimmed(); };
+    QString summary = cleaned(icalcomponent_get_summary(event));
     if (!summary.isEmpty())
         return summary;
     for (icalcomponent* alarm = icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT);
          alarm; alarm = icalcomponent_get_next_component(event, ICAL_VALARM_COMPONENT)) {
         if (icalproperty* description =
                 icalcomponent_get_first_property(alarm, ICAL_DESCRIPTION_PROPERTY)) {
-            summary = oneLine(QString::fromUtf8(icalproperty_get_description(description)));
+            summary = cleaned(icalproperty_get_description(description));
             if (!summary.isEmpty())
                 return summary;
         }
@@ -481,6 +486,8 @@ RuleShape shapeOf(icalcomponent* event, const PlanCalendar::WorkWeek& week, QDat
 void readEvent(icalcomponent* event, const PlanCalendar::ImportSetup& setup, PlanCalendar::Result& result,
                const QDeadlineTimer& budget)
 {
+    const QString kind = xValue(event, kKindProperty);
+    const bool ours = !kind.isEmpty();
     const QString summary = summaryOf(event);
     const auto refuse = [&](const QString& reason) {
         result.refused.append({summary.isEmpty() ? QStringLiteral("（无标题）") : summary, reason});
@@ -515,14 +522,12 @@ void readEvent(icalcomponent* event, const PlanCalendar::ImportSetup& setup, Pla
             return refuse(QStringLiteral("重复规则无法读取"));
     }
 
-    const QString kind = xValue(event, kKindProperty);
     const QString markedPeriod = xValue(event, kPeriodProperty);
     const QString music = xValue(event, kMusicProperty);
     // A reminder from another calendar rings with the alarm page's music; ours keep theirs,
     // none included.
-    const bool ours = !kind.isEmpty();
     PlanRecord row{0, kReminder, kNone, kNone, TimeTexts::timeText(localStart->time()),
-                   ours ? oneLine(music) : setup.music, summary, kOnce};
+                   ours ? plainText(music) : setup.music, summary, kOnce};
     const auto addOneOff = [&](const QDateTime& moment) {
         row.date = TimeTexts::dateText(moment.date());
         row.time = TimeTexts::timeText(moment.time());

@@ -126,7 +126,7 @@ void PlanCalendarTest::roundTrip_data()
         << mondayToFriday;
     QTest::newRow("文字中的逗号分号换行")
         << QList{reminder(kOnce, kNone, QStringLiteral("2027-1-1"), QStringLiteral("9:00:00"),
-                          QStringLiteral("开会，带上资料;记得,打印；\n第二行：\\反斜杠 \"引号\""),
+                          QStringLiteral("开会，带上资料;记得,打印；\n第二行：\\反斜杠\t\"引号\""),
                           QStringLiteral("/home/用户/音乐/a,b;c\\d.mp3"))}
         << mondayToFriday;
     QTest::newRow("全部种类")
@@ -311,6 +311,9 @@ void PlanCalendarTest::importMapping_data()
                                           "DESCRIPTION:a\r\nTRIGGER:PT0S\r\nEND:VALARM")
                                << row(kOnce, kNone, QStringLiteral("2026-10-8"), QStringLiteral("8:30:00")) << QString();
 
+    QTest::newRow("标题中的控制字符和两端空白")
+        << QByteArray("SUMMARY: \x07" "a\xe2\x80\xae \r\nDTSTART:20261008T083000")
+        << row(kOnce, kNone, QStringLiteral("2026-10-8"), QStringLiteral("8:30:00")) << QString();
     QTest::newRow("全天") << QByteArray("SUMMARY:a\r\nDTSTART;VALUE=DATE:20261010") << QStringList()
                         << QStringLiteral("全天事件");
     QTest::newRow("已过去") << QByteArray("SUMMARY:a\r\nDTSTART:20250101T080000") << QStringList()
