@@ -138,10 +138,8 @@ void CalendarTransfer::preview()
     }
     int added = 0;
     try {
-        for (const PlanRecord& row : result.rows) {
-            m_context.table->append(row);
-            ++added;
-        }
+        m_context.table->appendAll(result.rows);
+        added = int(result.rows.size());
     } catch (const PlanTableError& error) {
         m_context.messages.error(error.message());
     }
