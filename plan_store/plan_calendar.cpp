@@ -441,7 +441,7 @@ RuleShape shapeOf(icalcomponent* event, const PlanCalendar::WorkWeek& week, QDat
         if (icalrecurrencetype_day_position(rule.by_day[i]) != 0)
             return shape;
         const int day = qtDayOf(int(icalrecurrencetype_day_day_of_week(rule.by_day[i])));
-        days.insert((day - 1 + shift + 7 * 2) % 7 + 1);
+        days.insert(((day - 1 + shift) % 7 + 7) % 7 + 1);
     }
     QList<int> monthDays;
     for (int i = 0; i < ICAL_BY_MONTHDAY_SIZE && rule.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
@@ -462,11 +462,12 @@ RuleShape shapeOf(icalcomponent* event, const PlanCalendar::WorkWeek& week, QDat
             if (week.box(day))
                 workdays.insert(day);
         }
-        if (days == workdays) {
-            shape.period = kWorkday;
-        } else if (days.size() == 1 && !exceptions) {
+        // One day is 每周 even when it is the only work day: another calendar means no holidays.
+        if (days.size() == 1 && !exceptions) {
             shape.period = kWeekly;
             shape.dayOfWeek = *days.begin();
+        } else if (days == workdays) {
+            shape.period = kWorkday;
         }
         break;
     }

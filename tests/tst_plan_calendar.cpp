@@ -82,6 +82,7 @@ private slots:
     void roundTrip();
     void workdayExceptions();
     void skipsShutdownsAndLaunches();
+    void workdaysOfOtherBoxes();
     void importMapping_data();
     void importMapping();
     void hostileFiles_data();
@@ -232,6 +233,23 @@ void PlanCalendarTest::skipsShutdownsAndLaunches()
     const PlanCalendar::Export none = PlanCalendar::exportRows({rows[0]}, shippedWeek(), kNow);
     QVERIFY(none.ics.isEmpty());
     QVERIFY(none.message().startsWith(QStringLiteral("没有可导出的提醒或倒计时")));
+}
+
+// The importer's own boxes decide which weekday set is 工作日; one day alone stays 每周 unless
+// the calendar's exceptions come with it.
+void PlanCalendarTest::workdaysOfOtherBoxes()
+{
+    PlanCalendar::WorkWeek mondays = shippedWeek();
+    mondays.boxes = {true, false, false, false, false, false, false};
+    const auto periodOf = [&](const QByteArray& event) {
+        const PlanCalendar::Result result = PlanCalendar::parseIcs(ics({event}), setupAt(kNow, mondays));
+        return result.rows.size() == 1 ? result.rows.first().period : QString();
+    };
+    QCOMPARE(periodOf("SUMMARY:a\r\nDTSTART:20260105T083000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO"), kWeekly);
+    QCOMPARE(periodOf("SUMMARY:a\r\nDTSTART:20260105T083000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO\r\n"
+                      "EXDATE:20261005T083000"),
+             kWorkday);
+    QCOMPARE(periodOf("SUMMARY:a\r\nDTSTART:20260105T083000\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR"), kOnce);
 }
 
 void PlanCalendarTest::importMapping_data()
