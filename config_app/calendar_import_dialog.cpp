@@ -6,15 +6,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CalendarImportDialog::CalendarImportDialog(const PlanCalendar::Result& result, const QString& fileName,
-                                           QWidget* parent)
+CalendarImportDialog::CalendarImportDialog(const PlanCalendar::Result& result,
+                                           const QString& fileName, QWidget* parent)
     : QDialog(parent), m_added(new QListWidget(this)), m_refused(new QListWidget(this)),
-      m_ok(new QPushButton(QStringLiteral("确定"), this)), m_cancel(new QPushButton(QStringLiteral("取消"), this))
+      m_ok(new QPushButton(QStringLiteral("确定"), this)),
+      m_cancel(new QPushButton(QStringLiteral("取消"), this))
 {
     setObjectName(QStringLiteral("CalendarImportDialog"));
     setWindowTitle(QStringLiteral("导入计划"));
 
-    auto* summary = new QLabel(QStringLiteral("“%1”：%2").arg(fileName, result.summaryText()), this);
+    auto* summary =
+        new QLabel(QStringLiteral("“%1”：%2").arg(fileName, result.summaryText()), this);
     summary->setObjectName(QStringLiteral("LabelSummary"));
     summary->setWordWrap(true);
 
@@ -22,7 +24,8 @@ CalendarImportDialog::CalendarImportDialog(const PlanCalendar::Result& result, c
     m_added->setAccessibleName(QStringLiteral("将导入的计划"));
     for (const PlanRecord& row : result.rows)
         m_added->addItem(PlanCalendar::rowText(row));
-    auto* addedLabel = new QLabel(QStringLiteral("将导入的计划（%1 个）：").arg(result.rows.size()), this);
+    auto* addedLabel =
+        new QLabel(QStringLiteral("将导入的计划（%1 个）：").arg(result.rows.size()), this);
     addedLabel->setBuddy(m_added);
 
     m_refused->setObjectName(QStringLiteral("ListRefused"));

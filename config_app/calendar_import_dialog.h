@@ -12,7 +12,7 @@ class QPushButton;
 class CalendarImportDialog : public QDialog
 {
     Q_OBJECT
-public:
+  public:
     CalendarImportDialog(const PlanCalendar::Result& result, const QString& fileName,
                          QWidget* parent = nullptr);
 
@@ -21,7 +21,7 @@ public:
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
 
-private:
+  private:
     QListWidget* m_added;
     QListWidget* m_refused;
     QPushButton* m_ok;

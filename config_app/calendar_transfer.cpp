@@ -22,14 +22,16 @@ const QString kIcsFilter = QStringLiteral("iCalendar 日历文件 (*.ics);;所�
 CalendarTransfer::CalendarTransfer(ConfigContext& context, QWidget* dialogParent)
     : QObject(dialogParent), m_context(context), m_parent(dialogParent)
 {
-    connect(&m_import, &QFutureWatcher<PlanCalendar::Result>::finished, this, &CalendarTransfer::preview);
+    connect(&m_import, &QFutureWatcher<PlanCalendar::Result>::finished, this,
+            &CalendarTransfer::preview);
 }
 
 QString CalendarTransfer::askExportPath()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString path = QFileDialog::getSaveFileName(m_parent, QStringLiteral("导出计划"),
-                                                QDir(folder).filePath(QStringLiteral("悦时计划.ics")), kIcsFilter);
+    QString path = QFileDialog::getSaveFileName(
+        m_parent, QStringLiteral("导出计划"), QDir(folder).filePath(QStringLiteral("悦时计划.ics")),
+        kIcsFilter);
     if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".ics");
     return path;
@@ -58,8 +60,9 @@ void CalendarTransfer::exportRows(const QList<PlanRecord>& rows)
         return row.kind == PlanTexts::kReminder || row.kind == PlanTexts::kCountdown;
     });
     if (!anyForCalendar) {
-        m_context.messages.warning(QStringLiteral("定时关机和定时打开计划在日历中没有对应的事件，不能导出。"
-                                                  "只有提醒和倒计时可以导出。"));
+        m_context.messages.warning(
+            QStringLiteral("定时关机和定时打开计划在日历中没有对应的事件，不能导出。"
+                           "只有提醒和倒计时可以导出。"));
         return;
     }
     if (const QString path = askExportPath(); !path.isEmpty())
@@ -70,8 +73,8 @@ bool CalendarTransfer::exportTo(const QString& path, const QList<PlanRecord>& ro
 {
     PlanCalendar::Export exported;
     try {
-        const PlanCalendar::WorkWeek week =
-            PlanCalendar::WorkWeek::read(m_context.settings, m_context.programFolder, m_context.dataFolder);
+        const PlanCalendar::WorkWeek week = PlanCalendar::WorkWeek::read(
+            m_context.settings, m_context.programFolder, m_context.dataFolder);
         exported = PlanCalendar::exportRows(rows, week, m_context.clock.now());
     } catch (const SettingsError& error) {
         m_context.messages.error(error.message());
@@ -82,7 +85,8 @@ bool CalendarTransfer::exportTo(const QString& path, const QList<PlanRecord>& ro
         return false;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(exported.ics) != exported.ics.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(exported.ics) != exported.ics.size() ||
+        !file.commit()) {
         m_context.messages.warning(
             QStringLiteral("无法写入“%1”，没有导出任何计划。").arg(QDir::toNativeSeparators(path)));
         return false;
@@ -96,7 +100,8 @@ void CalendarTransfer::import()
     if (isImporting())
         return;
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = QFileDialog::getOpenFileName(m_parent, QStringLiteral("导入计划"), folder, kIcsFilter);
+    const QString path =
+        QFileDialog::getOpenFileName(m_parent, QStringLiteral("导入计划"), folder, kIcsFilter);
     if (!path.isEmpty())
         importFrom(path);
 }
@@ -107,7 +112,8 @@ void CalendarTransfer::importFrom(const QString& path)
         return;
     PlanCalendar::ImportSetup setup;
     try {
-        setup.week = PlanCalendar::WorkWeek::read(m_context.settings, m_context.programFolder, m_context.dataFolder);
+        setup.week = PlanCalendar::WorkWeek::read(m_context.settings, m_context.programFolder,
+                                                  m_context.dataFolder);
         setup.music = m_context.settings.readText(SettingKeys::kAlarmMusic);
     } catch (const SettingsError& error) {
         m_context.messages.error(error.message());

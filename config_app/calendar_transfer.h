@@ -13,7 +13,7 @@ struct ConfigContext;
 class CalendarTransfer : public QObject
 {
     Q_OBJECT
-public:
+  public:
     CalendarTransfer(ConfigContext& context, QWidget* dialogParent);
 
     // Asks where, then exports: every row, or the given ones.
@@ -27,12 +27,12 @@ public:
     void importFrom(const QString& path);
     bool isImporting() const { return m_import.isRunning() || m_previewing; }
 
-signals:
+  signals:
     // The import of a file ended: rows were added, or the preview was cancelled, or the file
     // was refused.
     void importFinished(int added);
 
-private:
+  private:
     QString askExportPath();
     void preview();
 

@@ -121,8 +121,8 @@ std::optional<QDateTime> startOf(const PlanRecord& row, const PlanCalendar::Work
     if (row.period != kDaily && row.period != kWeekly && row.period != kMonthly &&
         row.period != kWorkday)
         return std::nullopt;
-    const auto due = nextDueMoment(row, now, [&week](QDate day) { return week.isWorkday(day); },
-                                   PlanCalendar::kLookAheadDays);
+    const auto due = nextDueMoment(
+        row, now, [&week](QDate day) { return week.isWorkday(day); }, PlanCalendar::kLookAheadDays);
     return due ? *due : QDateTime(now.date(), *time);
 }
 
@@ -173,7 +173,8 @@ icalcomponent* eventOf(const PlanRecord& row, const QDateTime& start,
                        const icaltimetype& stamp)
 {
     icalcomponent* event = icalcomponent_new_vevent();
-    const QByteArray uid = QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@yueshi";
+    const QByteArray uid =
+        QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@yueshi";
     addText(event, icalproperty_new_uid(uid.constData()));
     addText(event, icalproperty_new_dtstamp(stamp));
     // Floating: the plan rings at that wall-clock time wherever the computer is, as here.
@@ -183,7 +184,8 @@ icalcomponent* eventOf(const PlanRecord& row, const QDateTime& start,
     const bool repeats = row.kind == kReminder && row.period != kOnce;
     if (repeats) {
         if (const QByteArray rule = ruleOf(row, week); !rule.isEmpty())
-            addText(event, icalproperty_new_rrule(icalrecurrencetype_from_string(rule.constData())));
+            addText(event,
+                    icalproperty_new_rrule(icalrecurrencetype_from_string(rule.constData())));
         if (row.period == kWorkday && week.followCalendar)
             addWorkdayExceptions(event, start, week, holidayYears);
     }
@@ -226,7 +228,8 @@ QString xValue(icalcomponent* event, const QString& name)
 {
     for (icalproperty* property = icalcomponent_get_first_property(event, ICAL_X_PROPERTY);
          property; property = icalcomponent_get_next_property(event, ICAL_X_PROPERTY)) {
-        if (QString::fromUtf8(icalproperty_get_x_name(property)).compare(name, Qt::CaseInsensitive) == 0)
+        if (QString::fromUtf8(icalproperty_get_x_name(property))
+                .compare(name, Qt::CaseInsensitive) == 0)
             return QString::fromUtf8(icalproperty_get_x(property));
     }
     return {};
@@ -235,7 +238,9 @@ QString xValue(icalcomponent* event, const QString& name)
 // Without blanks at either end, which libical's reader drops from every value anyway.
 QString summaryOf(icalcomponent* event)
 {
-    const auto cleaned = [](const char* text) { return plainText(QString::fromUtf8(text)).trimmed(); };
+    const auto cleaned = [](const char* text) {
+        return plainText(QString::fromUtf8(text)).trimmed();
+    };
     QString summary = cleaned(icalcomponent_get_summary(event));
     if (!summary.isEmpty())
         return summary;
@@ -293,15 +298,18 @@ bool someDayFits(const icalrecurrencetype& rule, QDate first)
     for (int i = 0; i < ICAL_BY_MONTH_SIZE && rule.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
         months.insert(icalrecurrencetype_month_month(rule.by_month[i]));
     QList<int> monthDays;
-    for (int i = 0; i < ICAL_BY_MONTHDAY_SIZE && rule.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+    for (int i = 0; i < ICAL_BY_MONTHDAY_SIZE && rule.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX;
+         ++i)
         monthDays << rule.by_month_day[i];
     QList<int> yearDays;
-    for (int i = 0; i < ICAL_BY_YEARDAY_SIZE && rule.by_year_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+    for (int i = 0; i < ICAL_BY_YEARDAY_SIZE && rule.by_year_day[i] != ICAL_RECURRENCE_ARRAY_MAX;
+         ++i)
         yearDays << rule.by_year_day[i];
     // ISO weeks, as the rule's when it starts its weeks on Monday.
     QList<int> weeks;
     if (rule.week_start == ICAL_MONDAY_WEEKDAY || rule.week_start == ICAL_NO_WEEKDAY) {
-        for (int i = 0; i < ICAL_BY_WEEKNO_SIZE && rule.by_week_no[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        for (int i = 0; i < ICAL_BY_WEEKNO_SIZE && rule.by_week_no[i] != ICAL_RECURRENCE_ARRAY_MAX;
+             ++i)
             weeks << rule.by_week_no[i];
     }
     QSet<int> weekdays;
@@ -330,8 +338,9 @@ struct Occurrence
 
 // The first occurrence after NOW of DTSTART, the rules and RDATE less EXDATE, stepping at
 // most kMaxSteps occurrences of each rule and never beyond kLastYear.
-Occurrence nextOccurrence(icalcomponent* event, const icaltimetype& start, const QDateTime& localStart,
-                          const QDateTime& now, const QDeadlineTimer& budget)
+Occurrence nextOccurrence(icalcomponent* event, const icaltimetype& start,
+                          const QDateTime& localStart, const QDateTime& now,
+                          const QDeadlineTimer& budget)
 {
     QSet<qint64> excludedMoments;
     QSet<QDate> excludedDates;
@@ -422,7 +431,8 @@ bool noParts(const short* parts)
 
 // The period a lone rule stands for exactly, if any. SHIFT is how many days the local date lies
 // after the date in the event's own zone: weekdays move with it, days of the month cannot.
-RuleShape shapeOf(icalcomponent* event, const PlanCalendar::WorkWeek& week, QDate localDate, int shift)
+RuleShape shapeOf(icalcomponent* event, const PlanCalendar::WorkWeek& week, QDate localDate,
+                  int shift)
 {
     RuleShape shape;
     icalproperty* property = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
@@ -444,7 +454,8 @@ RuleShape shapeOf(icalcomponent* event, const PlanCalendar::WorkWeek& week, QDat
         days.insert(((day - 1 + shift) % 7 + 7) % 7 + 1);
     }
     QList<int> monthDays;
-    for (int i = 0; i < ICAL_BY_MONTHDAY_SIZE && rule.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+    for (int i = 0; i < ICAL_BY_MONTHDAY_SIZE && rule.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX;
+         ++i)
         monthDays << rule.by_month_day[i];
 
     switch (rule.freq) {
@@ -484,8 +495,8 @@ RuleShape shapeOf(icalcomponent* event, const PlanCalendar::WorkWeek& week, QDat
     return shape;
 }
 
-void readEvent(icalcomponent* event, const PlanCalendar::ImportSetup& setup, PlanCalendar::Result& result,
-               const QDeadlineTimer& budget)
+void readEvent(icalcomponent* event, const PlanCalendar::ImportSetup& setup,
+               PlanCalendar::Result& result, const QDeadlineTimer& budget)
 {
     const QString kind = xValue(event, kKindProperty);
     const bool ours = !kind.isEmpty();
@@ -517,8 +528,8 @@ void readEvent(icalcomponent* event, const PlanCalendar::ImportSetup& setup, Pla
 
     // libical drops a rule it cannot read and says so in its place: without it, the event
     // would pass for one that does not repeat.
-    for (icalproperty* error = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY); error;
-         error = icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
+    for (icalproperty* error = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY);
+         error; error = icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
         if (QByteArray(icalproperty_get_xlicerror(error)).contains("RRULE"))
             return refuse(QStringLiteral("重复规则无法读取"));
     }
@@ -527,8 +538,14 @@ void readEvent(icalcomponent* event, const PlanCalendar::ImportSetup& setup, Pla
     const QString music = xValue(event, kMusicProperty);
     // A reminder from another calendar rings with the alarm page's music; ours keep theirs,
     // none included.
-    PlanRecord row{0, kReminder, kNone, kNone, TimeTexts::timeText(localStart->time()),
-                   ours ? plainText(music) : setup.music, summary, kOnce};
+    PlanRecord row{0,
+                   kReminder,
+                   kNone,
+                   kNone,
+                   TimeTexts::timeText(localStart->time()),
+                   ours ? plainText(music) : setup.music,
+                   summary,
+                   kOnce};
     const auto addOneOff = [&](const QDateTime& moment) {
         row.date = TimeTexts::dateText(moment.date());
         row.time = TimeTexts::timeText(moment.time());
@@ -630,7 +647,8 @@ WorkWeek WorkWeek::read(const SettingsFile& settings, const QString& programFold
                         const QString& dataFolder)
 {
     const SettingsPageValues values = SettingsValues::read(settings);
-    return {values.workdays, values.followHolidays, HolidayCalendar::load(programFolder, dataFolder)};
+    return {values.workdays, values.followHolidays,
+            HolidayCalendar::load(programFolder, dataFolder)};
 }
 
 QString Export::message() const
@@ -706,7 +724,9 @@ QString Result::summaryText() const
     if (!refused.isEmpty())
         text += QStringLiteral("，%1 个事件不能导入").arg(refused.size());
     if (leftOut > 0)
-        text += QStringLiteral("；文件中的事件超过 %1 个，其余 %2 个没有读取").arg(kMaxEvents).arg(leftOut);
+        text += QStringLiteral("；文件中的事件超过 %1 个，其余 %2 个没有读取")
+                    .arg(kMaxEvents)
+                    .arg(leftOut);
     return text + QStringLiteral("。");
 }
 
@@ -714,7 +734,8 @@ Result parseIcs(const QByteArray& data, const ImportSetup& setup)
 {
     Result result;
     const QByteArray head = data.left(64).trimmed();
-    if (!head.startsWith("BEGIN:VCALENDAR") && !head.startsWith("\xEF\xBB\xBF" "BEGIN:VCALENDAR")) {
+    if (!head.startsWith("BEGIN:VCALENDAR") && !head.startsWith("\xEF\xBB\xBF"
+                                                                "BEGIN:VCALENDAR")) {
         result.problem = notCalendar(QStringLiteral("文件"));
         return result;
     }
@@ -731,8 +752,10 @@ Result parseIcs(const QByteArray& data, const ImportSetup& setup)
     if (root && icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
         readCalendar(root.get(), setup, result, events, budget);
     } else if (root && icalcomponent_isa(root.get()) == ICAL_XROOT_COMPONENT) {
-        for (icalcomponent* calendar = icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT);
-             calendar; calendar = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT))
+        for (icalcomponent* calendar =
+                 icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT);
+             calendar;
+             calendar = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT))
             readCalendar(calendar, setup, result, events, budget);
     } else {
         result.problem = notCalendar(QStringLiteral("文件"));

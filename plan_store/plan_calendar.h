@@ -49,9 +49,9 @@ struct WorkWeek
 
 struct Export
 {
-    QByteArray ics;   // empty when no row could be written
+    QByteArray ics; // empty when no row could be written
     int written = 0;
-    int skipped = 0;  // 定时关机 and 定时打开 rows
+    int skipped = 0;    // 定时关机 and 定时打开 rows
     int unreadable = 0; // rows whose date or time reads as no moment
     bool workdayRows = false;
     QList<int> holidayYears; // the years whose holidays and make-up days went into 工作日 rows

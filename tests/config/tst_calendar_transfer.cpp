@@ -1,13 +1,13 @@
+#include "alarm_page.h"
 #include "calendar_import_dialog.h"
 #include "calendar_transfer.h"
 #include "config_window_fixture.h"
+#include "countdown_page.h"
 #include "page_control.h"
 #include "plan_list_menu.h"
 #include "plan_list_panel.h"
-#include "alarm_page.h"
-#include "countdown_page.h"
-#include "shutdown_page.h"
 #include "settings_page.h"
+#include "shutdown_page.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -54,7 +54,7 @@ class CalendarTransferTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void exportThenImportIntoFreshFolder();
     void exportSelectedFromMenu();
     void refusedFile();
@@ -63,16 +63,18 @@ private slots:
 void CalendarTransferTest::exportThenImportIntoFreshFolder()
 {
     const QList<PlanRecord> plans{
-        {0, kReminder, kNone, kNone, QStringLiteral("8:30:00"), QStringLiteral("sound/爱的纪念.mp3"),
-         QStringLiteral("上班，别迟到；\n带伞"), kWorkday},
-        {0, kShutdown, kNone, kNone, QStringLiteral("23:00:00"), QStringLiteral("30"), kNone, kDaily},
-        {0, kReminder, QStringLiteral("六"), kNone, QStringLiteral("10:00:00"), QStringLiteral("a.mp3"),
-         QStringLiteral("周末"), kWeekly},
-        {0, kReminder, kNone, QStringLiteral("31号"), QStringLiteral("9:00:00"), QStringLiteral("a.mp3"),
-         QStringLiteral("交房租"), kMonthly},
-        {0, kLaunch, kNone, kNone, QStringLiteral("9:00:00"), QStringLiteral("/usr/bin/true"), kNone, kOnce},
-        {0, kReminder, kNone, QStringLiteral("2026-10-8"), QStringLiteral("8:30:00"), QStringLiteral("a.mp3"),
-         QStringLiteral("开学"), kOnce},
+        {0, kReminder, kNone, kNone, QStringLiteral("8:30:00"),
+         QStringLiteral("sound/爱的纪念.mp3"), QStringLiteral("上班，别迟到；\n带伞"), kWorkday},
+        {0, kShutdown, kNone, kNone, QStringLiteral("23:00:00"), QStringLiteral("30"), kNone,
+         kDaily},
+        {0, kReminder, QStringLiteral("六"), kNone, QStringLiteral("10:00:00"),
+         QStringLiteral("a.mp3"), QStringLiteral("周末"), kWeekly},
+        {0, kReminder, kNone, QStringLiteral("31号"), QStringLiteral("9:00:00"),
+         QStringLiteral("a.mp3"), QStringLiteral("交房租"), kMonthly},
+        {0, kLaunch, kNone, kNone, QStringLiteral("9:00:00"), QStringLiteral("/usr/bin/true"),
+         kNone, kOnce},
+        {0, kReminder, kNone, QStringLiteral("2026-10-8"), QStringLiteral("8:30:00"),
+         QStringLiteral("a.mp3"), QStringLiteral("开学"), kOnce},
         {0, kCountdown, kNone, QStringLiteral("2026-10-1"), QStringLiteral("0:00:05"),
          QStringLiteral("sound/爱的纪念.wma"), QStringLiteral("收菜了"), kNone},
     };
@@ -87,8 +89,8 @@ void CalendarTransferTest::exportThenImportIntoFreshFolder()
         answerFileDialog(path);
         emit source.window().settingsPage()->exportPlansRequested();
         QCOMPARE(source.messages().shownTexts().size(), 1);
-        QVERIFY2(source.messages().shownTexts().first().startsWith(
-                     QStringLiteral("已导出 5 个计划；2 个定时关机或定时打开计划不能写入日历，已跳过。")),
+        QVERIFY2(source.messages().shownTexts().first().startsWith(QStringLiteral(
+                     "已导出 5 个计划；2 个定时关机或定时打开计划不能写入日历，已跳过。")),
                  qPrintable(source.messages().shownTexts().first()));
         QVERIFY(readAll(path).startsWith("BEGIN:VCALENDAR"));
     }
@@ -143,10 +145,10 @@ void CalendarTransferTest::exportThenImportIntoFreshFolder()
 void CalendarTransferTest::exportSelectedFromMenu()
 {
     ConfigWindowFixture fixture(kNow);
-    fixture.table().append({0, kReminder, kNone, kNone, QStringLiteral("7:00:00"), QStringLiteral("a.mp3"),
-                            QStringLiteral("第一个"), kDaily});
-    fixture.table().append({0, kReminder, kNone, kNone, QStringLiteral("8:00:00"), QStringLiteral("a.mp3"),
-                            QStringLiteral("第二个"), kDaily});
+    fixture.table().append({0, kReminder, kNone, kNone, QStringLiteral("7:00:00"),
+                            QStringLiteral("a.mp3"), QStringLiteral("第一个"), kDaily});
+    fixture.table().append({0, kReminder, kNone, kNone, QStringLiteral("8:00:00"),
+                            QStringLiteral("a.mp3"), QStringLiteral("第二个"), kDaily});
     QVERIFY(fixture.open());
     fixture.window().pageControl()->setCurrentIndex(1);
     QTreeWidget* list = fixture.window().alarmPage()->list();
@@ -168,8 +170,8 @@ void CalendarTransferTest::exportSelectedFromMenu()
     QVERIFY(!text.contains("第一个"));
 
     // A shutdown plan has no event to be: said before any file dialog.
-    fixture.table().append({0, kShutdown, kNone, kNone, QStringLiteral("23:00:00"), QStringLiteral("30"), kNone,
-                            kDaily});
+    fixture.table().append({0, kShutdown, kNone, kNone, QStringLiteral("23:00:00"),
+                            QStringLiteral("30"), kNone, kDaily});
     fixture.window().reloadPlanLists();
     fixture.window().pageControl()->setCurrentIndex(2);
     QTreeWidget* shutdowns = fixture.window().shutdownPage()->list();
@@ -177,7 +179,8 @@ void CalendarTransferTest::exportSelectedFromMenu()
     shutdowns->topLevelItem(0)->setSelected(true);
     fixture.messages().setNextAnswer(QMessageBox::Ok);
     menu->exportAction()->trigger();
-    QVERIFY(fixture.messages().shownTexts().last().startsWith(QStringLiteral("定时关机和定时打开计划")));
+    QVERIFY(fixture.messages().shownTexts().last().startsWith(
+        QStringLiteral("定时关机和定时打开计划")));
     fixture.window().pageControl()->setCurrentIndex(1);
 
     // Nothing selected: said so, no dialog.
@@ -203,7 +206,8 @@ void CalendarTransferTest::refusedFile()
     transfer->importFrom(path);
     QVERIFY(finished.wait());
     QCOMPARE(fixture.messages().shownTexts(),
-             QStringList{QStringLiteral("“不是.ics”不是 iCalendar 日历文件（.ics），没有导入任何计划。")});
+             QStringList{
+                 QStringLiteral("“不是.ics”不是 iCalendar 日历文件（.ics），没有导入任何计划。")});
     QCOMPARE(fixture.table().rowCount(), 0);
 }
 
