@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QPromise>
 #include <QRegularExpression>
 #include <QSet>
@@ -15,6 +16,8 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -288,11 +291,21 @@ bool fitsWeek(const QList<int>& weeks, QDate day)
     return weeks.contains(week) || weeks.contains(week - weeksInYear - 1);
 }
 
-// Whether some day from FIRST on, within 28 years (a full cycle of weekdays and leap years)
-// and not after kLastYear, passes the rule's BYMONTH, BYMONTHDAY, BYYEARDAY and the weekdays of
-// BYDAY. libical looks for a match day by day up to the 26th century: a second or more for each
-// rule that never matches (30 February), which a file could hold thousands of.
-bool someDayFits(const icalrecurrencetype& rule, QDate first)
+int countOf(const short* parts, int size)
+{
+    int count = 0;
+    while (count < size && parts[count] != ICAL_RECURRENCE_ARRAY_MAX)
+        ++count;
+    return count;
+}
+
+// How many occurrences one period of the rule (a week, month or year) can hold at most, judged
+// by the days from FIRST on, within 28 years (a full cycle of weekdays and leap years) and not
+// after kLastYear, that pass BYMONTH, BYMONTHDAY, BYYEARDAY, BYWEEKNO and the weekdays of BYDAY;
+// 0 when no day passes. libical looks for a match period by period up to the 26th century, a
+// second or more for each rule that never matches (30 February, the 110th weekday of a month),
+// which a file could hold thousands of.
+int mostPerPeriod(const icalrecurrencetype& rule, QDate first)
 {
     QSet<int> months;
     for (int i = 0; i < ICAL_BY_MONTH_SIZE && rule.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
@@ -318,16 +331,50 @@ bool someDayFits(const icalrecurrencetype& rule, QDate first)
     const auto listed = [](const QList<int>& values, int day, int count) {
         return values.contains(day) || values.contains(day - count - 1);
     };
+    // Days a period holds, by the period's first day, and the weekdays met.
+    QHash<qint64, int> perPeriod;
+    QSet<int> weekdaysMet;
     const QDate last = std::min(first.addYears(28), QDate(PlanCalendar::kLastYear, 12, 31));
     for (QDate day = first; day <= last; day = day.addDays(1)) {
         if ((months.isEmpty() || months.contains(day.month())) &&
             (monthDays.isEmpty() || listed(monthDays, day.day(), day.daysInMonth())) &&
             (yearDays.isEmpty() || listed(yearDays, day.dayOfYear(), day.daysInYear())) &&
             (weekdays.isEmpty() || weekdays.contains(day.dayOfWeek())) &&
-            (weeks.isEmpty() || fitsWeek(weeks, day)))
-            return true;
+            (weeks.isEmpty() || fitsWeek(weeks, day))) {
+            weekdaysMet.insert(day.dayOfWeek());
+            const QDate period = rule.freq == ICAL_YEARLY_RECURRENCE
+                                     ? QDate(day.year(), 1, 1)
+                                     : QDate(day.year(), day.month(), 1);
+            ++perPeriod[period.toJulianDay()];
+        }
     }
-    return false;
+    if (weekdaysMet.isEmpty())
+        return 0;
+    const bool daysListed =
+        !weekdays.isEmpty() || !monthDays.isEmpty() || !yearDays.isEmpty() || !weeks.isEmpty();
+    int days = 1; // the start's day in each period
+    if (rule.freq == ICAL_WEEKLY_RECURRENCE && !weekdays.isEmpty())
+        days = int(weekdaysMet.size());
+    else if (rule.freq == ICAL_MONTHLY_RECURRENCE && daysListed)
+        days = *std::max_element(perPeriod.cbegin(), perPeriod.cend());
+    else if (rule.freq == ICAL_YEARLY_RECURRENCE)
+        days = daysListed ? *std::max_element(perPeriod.cbegin(), perPeriod.cend())
+                          : std::max<int>(1, int(months.size()));
+    return days * std::max(1, countOf(rule.by_hour, ICAL_BY_HOUR_SIZE)) *
+           std::max(1, countOf(rule.by_minute, ICAL_BY_MINUTE_SIZE)) *
+           std::max(1, countOf(rule.by_second, ICAL_BY_SECOND_SIZE));
+}
+
+// Whether every BYSETPOS can pick an occurrence out of at most MOST in a period.
+bool positionsFit(const icalrecurrencetype& rule, int most)
+{
+    for (int i = 0; i < ICAL_BY_SETPOS_SIZE && rule.by_set_pos[i] != ICAL_RECURRENCE_ARRAY_MAX;
+         ++i) {
+        const int position = rule.by_set_pos[i];
+        if (position == 0 || std::abs(position) > most)
+            return false;
+    }
+    return true;
 }
 
 struct Occurrence
@@ -377,12 +424,21 @@ Occurrence nextOccurrence(icalcomponent* event, const icaltimetype& start,
             if (const auto until = localOf(rule.until); until && *until <= now)
                 continue;
         }
-        if (!someDayFits(rule, QDate(start.year, start.month, start.day)))
+        const int most = mostPerPeriod(rule, QDate(start.year, start.month, start.day));
+        if (most == 0 || !positionsFit(rule, most))
             return {std::nullopt, QStringLiteral("重复规则中没有能出现的日子")};
         if (budget.hasExpired())
             return {std::nullopt, QStringLiteral("文件中的重复规则太多太复杂，没有推算这一个")};
+        // libical searches for a match up to its UNTIL before it gives up: not beyond a
+        // horizon a reminder is looked for within.
+        icalrecurrencetype bounded = rule;
+        const QDateTime horizon = std::min(
+            now.addYears(30), QDateTime(QDate(PlanCalendar::kLastYear, 12, 31), QTime(23, 59, 59)));
+        if (rule.count == 0 &&
+            (icaltime_is_null_time(rule.until) || localOf(rule.until).value_or(horizon) > horizon))
+            bounded.until = inZone(horizon, start.zone);
         const std::unique_ptr<icalrecur_iterator, IteratorFree> iterator(
-            icalrecur_iterator_new(rule, start));
+            icalrecur_iterator_new(bounded, start));
         if (!iterator)
             return {std::nullopt, QStringLiteral("重复规则无法读取")};
         // Straight to now, where libical can: a rule begun years ago is not stepped through.

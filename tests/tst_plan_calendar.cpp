@@ -412,6 +412,18 @@ void PlanCalendarTest::importMapping_data()
                                 << row(kOnce, kNone, QStringLiteral("2027-2-28"),
                                        QStringLiteral("8:00:00"))
                                 << QString();
+    QTest::newRow("每月最后一个工作日")
+        << QByteArray("SUMMARY:a\r\nDTSTART:20260130T090000\r\n"
+                      "RRULE:FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1")
+        << row(kOnce, kNone, QStringLiteral("2026-10-30"), QStringLiteral("9:00:00")) << QString();
+    QTest::newRow("每月第 110 个工作日")
+        << QByteArray("SUMMARY:a\r\nDTSTART:20260106T070000Z\r\n"
+                      "RRULE:FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-110")
+        << QStringList() << QStringLiteral("没有能出现的日子");
+    QTest::newRow("31号的第二个周一")
+        << QByteArray("SUMMARY:a\r\nDTSTART:20260106T070000\r\n"
+                      "RRULE:FREQ=MONTHLY;BYDAY=MO;BYMONTHDAY=31;BYSETPOS=2")
+        << QStringList() << QStringLiteral("没有能出现的日子");
     QTest::newRow("坏规则") << QByteArray(
                                    "SUMMARY:a\r\nDTSTART:20260101T083000\r\nRRULE:FREQ=SOMETIMES")
                             << QStringList() << QStringLiteral("重复规则无法读取");
@@ -477,6 +489,11 @@ void PlanCalendarTest::hostileFiles_data()
     QTest::newRow("不可能的规则") << "BEGIN:VCALENDAR\r\n" + impossible + "END:VCALENDAR\r\n" << 1;
     QTest::newRow("每秒无尽")
         << ics({"SUMMARY:a\r\nDTSTART:19900101T000000\r\nRRULE:FREQ=SECONDLY;BYSECOND=0,1"}) << 1;
+    QByteArray positions;
+    for (int i = 0; i < 3000; ++i)
+        positions += "BEGIN:VEVENT\r\nSUMMARY:a\r\nDTSTART:19900101T000000\r\n"
+                     "RRULE:FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-110\r\nEND:VEVENT\r\n";
+    QTest::newRow("不可能的位置") << "BEGIN:VCALENDAR\r\n" + positions + "END:VCALENDAR\r\n" << 1;
     QTest::newRow("巨大次数") << ics({"SUMMARY:a\r\nDTSTART:19900101T000000\r\nRRULE:FREQ=DAILY;"
                                       "COUNT=2000000000;BYMONTH=13"})
                               << 1;
