@@ -2,6 +2,7 @@
 
 #include "accessibility.h"
 #include "alarm_page.h"
+#include "calendar_transfer.h"
 #include "clock.h"
 #include "countdown_page.h"
 #include "holiday_calendar.h"
@@ -12,6 +13,7 @@
 #include "page_control.h"
 #include "plan_backup_actions.h"
 #include "plan_list_menu.h"
+#include "plan_list_panel.h"
 #include "settings_page.h"
 #include "shutdown_page.h"
 #include "sound_player.h"
@@ -25,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
+#include <QTreeWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -64,8 +67,8 @@ MainWindow::MainWindow(const QString& programFolder, const QString& dataFolder, 
       m_stopwatch(new StopwatchPage(clock, m_pages->pageParent())),
       m_settings(new SettingsPage(m_context, m_pages->pageParent())), m_info(new InfoPanels(this)), m_menu(new PlanListMenu(this)),
       m_status(new QLabel(this)), m_links(new StatusLinks(programFolder, m_context.settings, this)),
-      m_backupActions(new PlanBackupActions(m_context, this)), m_statusTimer(new QTimer(this)),
-      m_nextRunTimer(new QTimer(this))
+      m_backupActions(new PlanBackupActions(m_context, this)), m_calendar(new CalendarTransfer(m_context, this)),
+      m_statusTimer(new QTimer(this)), m_nextRunTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("悦时电脑闹钟 6.4.1"));
@@ -122,6 +125,10 @@ MainWindow::MainWindow(const QString& programFolder, const QString& dataFolder, 
     });
     connect(m_settings, &SettingsPage::backupRequested, m_backupActions, &PlanBackupActions::chooseBackupFile);
     connect(m_settings, &SettingsPage::restoreRequested, m_backupActions, &PlanBackupActions::chooseRestoreFile);
+    connect(m_menu, &PlanListMenu::exportTriggered, this, &MainWindow::exportSelectedPlan);
+    connect(m_menu, &PlanListMenu::importTriggered, m_calendar, &CalendarTransfer::import);
+    connect(m_settings, &SettingsPage::exportPlansRequested, m_calendar, &CalendarTransfer::exportAll);
+    connect(m_settings, &SettingsPage::importPlansRequested, m_calendar, &CalendarTransfer::import);
     connect(m_home, &HomePage::newPlanRequested, this, &MainWindow::openEditor);
     connect(m_pages, &PageControl::tabStripPressed, this, &MainWindow::onTabStripPressed);
 
@@ -245,6 +252,29 @@ QList<PlanPage*> MainWindow::planPages() const
 PlanPage* MainWindow::currentPlanPage() const
 {
     return qobject_cast<PlanPage*>(m_pages->currentPage());
+}
+
+void MainWindow::exportSelectedPlan()
+{
+    PlanPage* page = currentPlanPage();
+    const QTreeWidgetItem* item = page ? page->listPanel()->selectedItem() : nullptr;
+    if (!item) {
+        m_message1.warning(QStringLiteral("请先选中要导出的计划。"));
+        return;
+    }
+    // By the row's ID: the line's texts are what the list shows, not what the table holds.
+    std::optional<PlanRecord> row;
+    try {
+        row = m_context.table->find(PlanListPanel::idOf(item));
+    } catch (const PlanTableError& error) {
+        m_message1.error(error.message());
+        return;
+    }
+    if (!row) {
+        m_message1.warning(kPlanGone);
+        return;
+    }
+    m_calendar->exportRows({*row});
 }
 
 void MainWindow::openEditor(int kind)

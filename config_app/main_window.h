@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class AlarmPage;
+class CalendarTransfer;
 class Clock;
 class CountdownPage;
 class HomePage;
@@ -60,6 +61,7 @@ public:
     StopwatchPage* stopwatchPage() const { return m_stopwatch; }
     StatusLinks* statusLinks() const { return m_links; }
     PlanBackupActions* backupActions() const { return m_backupActions; }
+    CalendarTransfer* calendarTransfer() const { return m_calendar; }
 
 signals:
     // Once, when the window has settled on the screen: painted as the active window, which a
@@ -79,6 +81,7 @@ private:
     void onTabStripPressed();
     void openGuideSound();
     void announceSettled();
+    void exportSelectedPlan();
 
     ConfigMessageBox m_message1;
     ConfigContext m_context;
@@ -95,6 +98,7 @@ private:
     QLabel* m_status;
     StatusLinks* m_links;
     PlanBackupActions* m_backupActions;
+    CalendarTransfer* m_calendar;
     SoundPlayer* m_guide = nullptr;
     QTimer* m_statusTimer;
     // Lists again when a 下次执行 text moves on: at midnight, or when a plan's time has come.

@@ -414,6 +414,20 @@ qint64 PlanTable::append(const PlanRecord& record)
     return query.lastInsertId().toLongLong();
 }
 
+void PlanTable::appendAll(const QList<PlanRecord>& records)
+{
+    // IMMEDIATE: the write lock is taken, or waited for, before the first row.
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        for (const PlanRecord& record : records)
+            append(record);
+        exec(QStringLiteral("COMMIT"));
+    } catch (const PlanTableError&) {
+        QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
 bool PlanTable::update(const PlanRecord& record)
 {
     QVariantList values = textsOf(record);

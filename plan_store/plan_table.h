@@ -82,6 +82,8 @@ public:
 
     // Appends the row's seven texts (its id is ignored) and returns the new ID.
     qint64 append(const PlanRecord& record);
+    // Appends the rows in one transaction, all or none: an import of thousands commits once.
+    void appendAll(const QList<PlanRecord>& records);
     // Rewrites the row with record.id in place; false when no such row exists.
     bool update(const PlanRecord& record);
     // Deletes the row with that ID; false when no such row exists.

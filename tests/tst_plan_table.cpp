@@ -213,6 +213,26 @@ private slots:
         QCOMPARE(agent.rowsAtTime(eight).size(), 1);
     }
 
+    // An import's rows: all in one commit, or none when one fails.
+    void appendAllIsAllOrNone()
+    {
+        PlanTable table(m_path);
+        const QList<PlanRecord> rows{makeRecord(kReminder, kDaily, QStringLiteral("8:00:00")),
+                                     makeRecord(kCountdown, kNone, QStringLiteral("9:00:00"), QStringLiteral("2026-12-14"))};
+        table.appendAll(rows);
+        QCOMPARE(table.rowCount(), 2);
+        QCOMPARE(table.rows().last().kind, kCountdown);
+
+        runSql(m_path, QStringLiteral(
+            "CREATE TRIGGER refuse BEFORE INSERT ON myproject WHEN NEW.\"内容\" = 'bad' BEGIN SELECT RAISE(ABORT, 'no'); END"));
+        PlanRecord bad = rows.first();
+        bad.content = QStringLiteral("bad");
+        QVERIFY_THROWS_EXCEPTION(PlanTableError, table.appendAll({rows.first(), bad}));
+        QCOMPARE(table.rowCount(), 2);
+        table.append(rows.first()); // the connection is usable again
+        QCOMPARE(table.rowCount(), 3);
+    }
+
     void twoConnectionsWriteAtOnce()
     {
         constexpr int kRowsEach = 150;

@@ -25,15 +25,15 @@ case $seconds in
   ''|*[!0-9]*|0) echo "run-fuzz: --seconds takes a whole number above 0" >&2; exit 2 ;;
 esac
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(settings_file holiday_calendar holiday_import plan_row time_client notices update_check command_line
-           plan_backup)
+  targets=(settings_file holiday_calendar holiday_import plan_calendar plan_row time_client notices update_check
+           command_line plan_backup)
 fi
 
 # The longest input worth trying, per target: room for the largest real one.
 declare -A max_len=(
   [settings_file]=4096 [holiday_calendar]=4096 [holiday_import]=8192 [plan_row]=256
   [time_client]=64 [notices]=64 [update_check]=1024 [command_line]=512
-  [plan_backup]=8192)
+  [plan_backup]=8192 [plan_calendar]=8192)
 
 for name in "${targets[@]}"; do
   [ -n "${max_len[$name]:-}" ] || { echo "run-fuzz: no target $name (${!max_len[*]})" >&2; exit 2; }
