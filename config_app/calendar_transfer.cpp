@@ -73,7 +73,7 @@ bool CalendarTransfer::exportTo(const QString& path, const QList<PlanRecord>& ro
 {
     PlanCalendar::Export exported;
     try {
-        const PlanCalendar::WorkWeek week = PlanCalendar::WorkWeek::read(
+        const WorkWeek week = WorkWeek::read(
             m_context.settings, m_context.programFolder, m_context.dataFolder);
         exported = PlanCalendar::exportRows(rows, week, m_context.clock.now());
     } catch (const SettingsError& error) {
@@ -112,7 +112,7 @@ void CalendarTransfer::importFrom(const QString& path)
         return;
     PlanCalendar::ImportSetup setup;
     try {
-        setup.week = PlanCalendar::WorkWeek::read(m_context.settings, m_context.programFolder,
+        setup.week = WorkWeek::read(m_context.settings, m_context.programFolder,
                                                   m_context.dataFolder);
         setup.music = m_context.settings.readText(SettingKeys::kAlarmMusic);
     } catch (const SettingsError& error) {

@@ -3,7 +3,6 @@
 #include "config_message_box.h"
 #include "data_location.h"
 #include "holiday_calendar.h"
-#include "next_run.h"
 #include "notices.h"
 #include "plan_table.h"
 #include "settings_file.h"
@@ -31,12 +30,12 @@ struct ConfigContext
 
     // The work days as the plans run by them now: config.ini and both holiday files. None when
     // config.ini cannot be read: then 工作日 rows cannot say when they run.
-    NextRun::Days nextRunDays() const
+    std::optional<WorkWeek> workWeek() const
     {
         try {
-            return NextRun::Days::read(settings, HolidayCalendar::load(programFolder, dataFolder));
+            return WorkWeek::read(settings, programFolder, dataFolder);
         } catch (const SettingsError&) {
-            return {};
+            return std::nullopt;
         }
     }
 

@@ -229,7 +229,7 @@ void MainWindow::tableChangedOutside()
 void MainWindow::reloadPlanLists()
 {
     const QDateTime now = m_context.clock.now();
-    const PlanLists lists = loadPlanLists(*m_context.table, now, m_context.nextRunDays());
+    const PlanLists lists = loadPlanLists(*m_context.table, now, m_context.workWeek());
     m_alarm->setPlans(lists.alarms);
     m_shutdown->setPlans(lists.shutdowns);
     m_launch->setPlans(lists.launches);

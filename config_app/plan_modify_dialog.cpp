@@ -266,7 +266,7 @@ void PlanModifyDialog::save()
         item->setText(Weekday, fields.weekday);
         item->setText(Time, timeText);
         PlanListPanel::setNextRun(item, Next,
-                                  NextRun::describe(*row, m_context.clock.now(), m_context.nextRunDays()));
+                                  NextRun::describe(*row, m_context.clock.now(), m_context.workWeek()));
         if (kind != kShutdownWord)
             item->setText(Path, m_path->text());
     }

@@ -256,3 +256,33 @@ CalendarState calendarState(const QString& programFolder, const QString& dataFol
 }
 
 } // namespace Workdays
+
+bool WorkWeek::isWorkday(QDate day) const
+{
+    return Workdays::isWorkday(day, followCalendar, calendar, [&](const QString&) { return box(day.dayOfWeek()); });
+}
+
+bool WorkWeek::isMakeUpDay(QDate day) const
+{
+    if (!followCalendar || day.dayOfWeek() < Qt::Saturday)
+        return false;
+    const std::optional<HolidayCalendar::Day> marked = calendar.dayOn(day);
+    return marked && marked->mark == HolidayCalendar::Mark::Workday;
+}
+
+WorkWeek WorkWeek::read(const SettingsFile& settings, HolidayCalendar calendar)
+{
+    WorkWeek week;
+    for (int dayOfWeek = 1; dayOfWeek <= 7; ++dayOfWeek) {
+        const QString& name = TimeTexts::weekdayNames().at(dayOfWeek % 7); // Sunday first
+        week.boxes[std::size_t(dayOfWeek - 1)] = settings.readText(SettingKeys::workday(name)) == QStringLiteral("1");
+    }
+    week.followCalendar = Workdays::followsCalendar(settings);
+    week.calendar = std::move(calendar);
+    return week;
+}
+
+WorkWeek WorkWeek::read(const SettingsFile& settings, const QString& programFolder, const QString& dataFolder)
+{
+    return read(settings, HolidayCalendar::load(programFolder, dataFolder));
+}

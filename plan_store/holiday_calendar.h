@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
@@ -111,3 +112,27 @@ struct CalendarState
 CalendarState calendarState(const QString& programFolder, const QString& dataFolder, int thisYear);
 
 } // namespace Workdays
+
+// The work days as the 设置 page defines them, read once: the weekday boxes, and the holiday
+// calendar deciding the dates it holds when followCalendar. What looks ahead over many days
+// asks this, not config.ini at each day.
+struct WorkWeek
+{
+    std::array<bool, 7> boxes{true, true, true, true, true, false, false}; // 星期一 first
+    bool followCalendar = true;
+    HolidayCalendar calendar;
+
+    bool isWorkday(QDate day) const;
+    // A weekend day the calendar makes a work day (调休上班).
+    bool isMakeUpDay(QDate day) const;
+    bool box(int dayOfWeek) const { return boxes[std::size_t(dayOfWeek - 1)]; } // Qt: 1 Monday
+    std::function<bool(QDate)> test() const
+    {
+        return [week = *this](QDate day) { return week.isWorkday(day); };
+    }
+
+    // From config.ini and the calendar given, or the shipped and user calendars; throws
+    // SettingsError as the file does.
+    static WorkWeek read(const SettingsFile& settings, HolidayCalendar calendar);
+    static WorkWeek read(const SettingsFile& settings, const QString& programFolder, const QString& dataFolder);
+};

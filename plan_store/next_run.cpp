@@ -2,39 +2,14 @@
 
 #include "holiday_calendar.h"
 #include "plan_table.h"
-#include "settings_file.h"
-#include "settings_keys.h"
 #include "time_texts.h"
 
 #include <QFileInfo>
 
-#include <array>
 
 using namespace PlanTexts;
 
 namespace NextRun {
-
-Days Days::read(const SettingsFile& settings, const HolidayCalendar& calendar)
-{
-    const bool follow = Workdays::followsCalendar(settings);
-    std::array<bool, 7> boxes{};
-    const QStringList& names = TimeTexts::weekdayNames();
-    for (int i = 0; i < 7; ++i)
-        boxes[i] = settings.readText(SettingKeys::workday(names[i])) == QStringLiteral("1");
-    // The calendar is copied: the days must not change under a list that is being filled.
-    Days days;
-    days.isWorkday = [follow, boxes, calendar, names](QDate day) {
-        return Workdays::isWorkday(day, follow, calendar,
-                                   [&](const QString& name) { return boxes[names.indexOf(name)]; });
-    };
-    days.isMakeUpDay = [follow, calendar](QDate day) {
-        if (!follow || day.dayOfWeek() < Qt::Saturday)
-            return false;
-        const std::optional<HolidayCalendar::Day> marked = calendar.dayOn(day);
-        return marked && marked->mark == HolidayCalendar::Mark::Workday;
-    };
-    return days;
-}
 
 std::optional<QDateTime> nextMoment(const PlanRecord& row, const QDateTime& now, const WorkdayTest& isWorkday)
 {
@@ -46,7 +21,7 @@ std::optional<QDateTime> nextMoment(const PlanRecord& row, const QDateTime& now,
     return nextDueMoment(row, now, isWorkday, span);
 }
 
-QString momentText(const QDateTime& moment, const QDateTime& now, const Days& days)
+QString momentText(const QDateTime& moment, const QDateTime& now, const WorkWeek& week)
 {
     const QTime time = moment.time();
     const QString clock = time.second() == 0 ? QStringLiteral("%1:%2").arg(time.hour()).arg(time.minute(), 2, 10, QLatin1Char('0'))
@@ -63,7 +38,7 @@ QString momentText(const QDateTime& moment, const QDateTime& now, const Days& da
             text = QStringLiteral("%1年").arg(day.year());
         text += QStringLiteral("%1月%2日 周%3 %4").arg(day.month()).arg(day.day()).arg(TimeTexts::weekdayChar(day), clock);
     }
-    if (days.isMakeUpDay && days.isMakeUpDay(day))
+    if (week.isMakeUpDay(day))
         text += QStringLiteral("（调休上班）");
     return text;
 }
@@ -83,11 +58,13 @@ QString remainingText(qint64 seconds)
     return QStringLiteral("还剩 %1秒").arg(seconds);
 }
 
-Shown describe(const PlanRecord& row, const QDateTime& now, const Days& days)
+Shown describe(const PlanRecord& row, const QDateTime& now, const std::optional<WorkWeek>& week)
 {
-    if (!days.isWorkday && row.period == kWorkday && row.kind != kCountdown)
+    if (!week && row.period == kWorkday && row.kind != kCountdown)
         return {kUnknown, kNoOrder};
-    const std::optional<QDateTime> next = nextMoment(row, now, days.isWorkday);
+    // Without the work days only other rows come here, which never ask for them.
+    const WorkWeek known = week.value_or(WorkWeek());
+    const std::optional<QDateTime> next = nextMoment(row, now, [&known](QDate day) { return known.isWorkday(day); });
     if (!next) {
         // A one-off whose moment can be read has gone by; one that cannot never runs.
         const bool oneOff = row.kind == kCountdown || row.period == kOnce;
@@ -98,7 +75,7 @@ Shown describe(const PlanRecord& row, const QDateTime& now, const Days& days)
     const qint64 order = next->toSecsSinceEpoch();
     if (row.kind == kCountdown)
         return {remainingText(now.secsTo(*next)), order};
-    return {momentText(*next, now, days), order};
+    return {momentText(*next, now, known), order};
 }
 
 std::optional<Planned> firstPlanned(const PlanTable& table, const QDateTime& now, const WorkdayTest& isWorkday,
@@ -120,7 +97,7 @@ std::optional<Planned> firstPlanned(const PlanTable& table, const QDateTime& now
     return std::nullopt;
 }
 
-QString plannedText(const PlanRecord& row, const QDateTime& moment, const QDateTime& now, const Days& days)
+QString plannedText(const PlanRecord& row, const QDateTime& moment, const QDateTime& now, const WorkWeek& week)
 {
     QString what = row.content.simplified();
     if (row.kind == kShutdown)
@@ -129,7 +106,7 @@ QString plannedText(const PlanRecord& row, const QDateTime& moment, const QDateT
         what = QStringLiteral("打开 ") + QFileInfo(row.path).fileName();
     else if (what.isEmpty() || what == kNone)
         what = row.kind == kCountdown ? QStringLiteral("倒计时") : QStringLiteral("闹钟");
-    return QStringLiteral("下一个计划：%1 %2").arg(momentText(moment, now, days), what);
+    return QStringLiteral("下一个计划：%1 %2").arg(momentText(moment, now, week), what);
 }
 
 } // namespace NextRun

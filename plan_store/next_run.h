@@ -1,5 +1,6 @@
 #pragma once
 
+#include "holiday_calendar.h"
 #include "plan_matching.h"
 
 #include <QDateTime>
@@ -9,9 +10,7 @@
 #include <limits>
 #include <optional>
 
-class HolidayCalendar;
 class PlanTable;
-class SettingsFile;
 
 // When a plan runs next, as the plan lists and the tray say it.
 namespace NextRun {
@@ -23,25 +22,13 @@ inline const QString kExpired = QStringLiteral("已过期");
 // A repeating row that the rule never finds due (a weekday of 无, a time no clock writes).
 inline const QString kNever = QStringLiteral("不会执行");
 
-// The work-day rule as config.ini and the holiday files stand now, read once: a list of many
-// rows, each looked ahead for up to a year, must not read config.ini at each day.
-struct Days
-{
-    // Empty when the work days are not known.
-    WorkdayTest isWorkday;
-    // A weekend day the calendar makes a work day (调休上班).
-    std::function<bool(QDate)> isMakeUpDay;
-
-    static Days read(const SettingsFile& settings, const HolidayCalendar& calendar);
-};
-
 // The moment the row falls due next after NOW by the rule the agent fires by: up to
 // kLookAheadDays ahead, a one-off's or countdown's date however far.
 std::optional<QDateTime> nextMoment(const PlanRecord& row, const QDateTime& now, const WorkdayTest& isWorkday);
 
 // "今天 8:30", "明天 8:30", "10月10日 周六 8:30（调休上班）", "2027年1月4日 周一 8:30"; the
 // seconds only when they are not zero. A make-up work day is named so, today and tomorrow too.
-QString momentText(const QDateTime& moment, const QDateTime& now, const Days& days);
+QString momentText(const QDateTime& moment, const QDateTime& now, const WorkWeek& week);
 
 // "还剩 2小时5分": days, hours and minutes; the seconds too in the last hour.
 QString remainingText(qint64 seconds);
@@ -59,8 +46,9 @@ struct Shown
 // Shown for a 工作日 row while the work days are not known.
 inline const QString kUnknown = QStringLiteral("?");
 
-// The 下次执行 text of a row of any kind, countdowns included.
-Shown describe(const PlanRecord& row, const QDateTime& now, const Days& days);
+// The 下次执行 text of a row of any kind, countdowns included; WEEK is none when config.ini
+// cannot be read.
+Shown describe(const PlanRecord& row, const QDateTime& now, const std::optional<WorkWeek>& week);
 
 struct Planned
 {
@@ -78,7 +66,7 @@ std::optional<Planned> firstPlanned(const PlanTable& table, const QDateTime& now
 
 // "下一个计划：10月8日 周四 8:30 起床" for the tray: the text of a reminder or countdown, or what
 // a shutdown or launch does. ROW is the whole row.
-QString plannedText(const PlanRecord& row, const QDateTime& moment, const QDateTime& now, const Days& days);
+QString plannedText(const PlanRecord& row, const QDateTime& moment, const QDateTime& now, const WorkWeek& week);
 inline const QString kNothingPlanned = QStringLiteral("没有计划");
 
 } // namespace NextRun

@@ -1,7 +1,7 @@
 #include "plan_calendar.h"
 
+#include "next_run.h"
 #include "plan_matching.h"
-#include "settings_page_values.h"
 #include "time_texts.h"
 
 #include <QDeadlineTimer>
@@ -109,7 +109,7 @@ QString yearRuns(const QList<int>& years)
 }
 
 // The moment a row is written with: a one-off row's own, a repeating row's next due moment.
-std::optional<QDateTime> startOf(const PlanRecord& row, const PlanCalendar::WorkWeek& week,
+std::optional<QDateTime> startOf(const PlanRecord& row, const WorkWeek& week,
                                  const QDateTime& now)
 {
     if (row.kind == kCountdown || row.period == kOnce)
@@ -124,15 +124,14 @@ std::optional<QDateTime> startOf(const PlanRecord& row, const PlanCalendar::Work
     if (row.period != kDaily && row.period != kWeekly && row.period != kMonthly &&
         row.period != kWorkday)
         return std::nullopt;
-    const auto due = nextDueMoment(
-        row, now, [&week](QDate day) { return week.isWorkday(day); }, PlanCalendar::kLookAheadDays);
+    const auto due = NextRun::nextMoment(row, now, week.test());
     return due ? *due : QDateTime(now.date(), *time);
 }
 
 // The calendar's days off on work weekdays and its work days on other weekdays, from the
 // start's date to the end of the covered years.
 void addWorkdayExceptions(icalcomponent* event, const QDateTime& start,
-                          const PlanCalendar::WorkWeek& week, const QList<int>& years)
+                          const WorkWeek& week, const QList<int>& years)
 {
     for (int year : years) {
         for (QDate day = std::max(QDate(year, 1, 1), start.date()); day.year() == year;
@@ -154,7 +153,7 @@ void addWorkdayExceptions(icalcomponent* event, const QDateTime& start,
     }
 }
 
-QByteArray ruleOf(const PlanRecord& row, const PlanCalendar::WorkWeek& week)
+QByteArray ruleOf(const PlanRecord& row, const WorkWeek& week)
 {
     if (row.period == kDaily)
         return "FREQ=DAILY";
@@ -172,7 +171,7 @@ QByteArray ruleOf(const PlanRecord& row, const PlanCalendar::WorkWeek& week)
 }
 
 icalcomponent* eventOf(const PlanRecord& row, const QDateTime& start,
-                       const PlanCalendar::WorkWeek& week, const QList<int>& holidayYears,
+                       const WorkWeek& week, const QList<int>& holidayYears,
                        const icaltimetype& stamp)
 {
     icalcomponent* event = icalcomponent_new_vevent();
@@ -487,7 +486,7 @@ bool noParts(const short* parts)
 
 // The period a lone rule stands for exactly, if any. SHIFT is how many days the local date lies
 // after the date in the event's own zone: weekdays move with it, days of the month cannot.
-RuleShape shapeOf(icalcomponent* event, const PlanCalendar::WorkWeek& week, QDate localDate,
+RuleShape shapeOf(icalcomponent* event, const WorkWeek& week, QDate localDate,
                   int shift)
 {
     RuleShape shape;
@@ -690,22 +689,6 @@ QString notCalendar(const QString& name)
 } // namespace
 
 namespace PlanCalendar {
-
-bool WorkWeek::isWorkday(QDate day) const
-{
-    return Workdays::isWorkday(day, followCalendar, calendar, [this](const QString& weekdayName) {
-        const int index = int(SettingsValues::workdayNames().indexOf(weekdayName));
-        return index >= 0 && boxes[std::size_t(index)];
-    });
-}
-
-WorkWeek WorkWeek::read(const SettingsFile& settings, const QString& programFolder,
-                        const QString& dataFolder)
-{
-    const SettingsPageValues values = SettingsValues::read(settings);
-    return {values.workdays, values.followHolidays,
-            HolidayCalendar::load(programFolder, dataFolder)};
-}
 
 QString Export::message() const
 {

@@ -29,23 +29,6 @@ inline constexpr int kMaxEvents = 10000;
 inline constexpr int kMaxSteps = 5000;
 // Time for stepping through the rules of one file, after which the rest are refused.
 inline constexpr int kSteppingBudgetMs = 3000;
-// How far ahead the next due moment of a repeating row is looked for.
-inline constexpr int kLookAheadDays = 400;
-
-// The work days as the 设置 page defines them: the weekday boxes, and the holiday calendar
-// deciding the dates it holds when followCalendar.
-struct WorkWeek
-{
-    std::array<bool, 7> boxes{true, true, true, true, true, false, false}; // 星期一 first
-    bool followCalendar = true;
-    HolidayCalendar calendar;
-
-    bool isWorkday(QDate day) const;
-    bool box(int dayOfWeek) const { return boxes[std::size_t(dayOfWeek - 1)]; } // Qt: 1 Monday
-    // From config.ini and the shipped and user calendars; throws SettingsError as the file does.
-    static WorkWeek read(const SettingsFile& settings, const QString& programFolder,
-                         const QString& dataFolder);
-};
 
 struct Export
 {
@@ -62,7 +45,7 @@ struct Export
 };
 
 // The rows as one calendar. Repeating rows start at their next due moment after NOW (or today
-// at their time when none comes within kLookAheadDays).
+// at their time when none comes within NextRun::kLookAheadDays).
 Export exportRows(const QList<PlanRecord>& rows, const WorkWeek& week, const QDateTime& now);
 
 // What an import needs besides the file: the work days a rule is compared with, the music of

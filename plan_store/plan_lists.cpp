@@ -14,7 +14,7 @@ std::optional<qint64> remainingSeconds(const PlanRecord& countdown, const QDateT
     return now.secsTo(*target);
 }
 
-PlanLists loadPlanLists(PlanTable& table, const QDateTime& now, const NextRun::Days& days)
+PlanLists loadPlanLists(PlanTable& table, const QDateTime& now, const std::optional<WorkWeek>& week)
 {
     // Each moment is turned into milliseconds once: every turn of a local time asks the C
     // library, which looks at the zone file again, and a table may hold many countdowns.
@@ -22,7 +22,7 @@ PlanLists loadPlanLists(PlanTable& table, const QDateTime& now, const NextRun::D
     PlanLists lists;
     lists.refreshAt = QDateTime(now.date().addDays(1), QTime(0, 0));
     const auto listed = [&](const PlanRecord& row, QStringList columns) {
-        const NextRun::Shown next = NextRun::describe(row, now, days);
+        const NextRun::Shown next = NextRun::describe(row, now, week);
         if (next.order != NextRun::kNoOrder && row.kind != kCountdown)
             lists.refreshAt = std::min(lists.refreshAt, QDateTime::fromSecsSinceEpoch(next.order));
         columns.insert(row.kind == kCountdown ? 3 : 5, next.text);

@@ -42,11 +42,11 @@ struct PlanLists
 // Shown for a countdown whose stored date or time cannot be read.
 inline const QString kUnknownRemaining = QStringLiteral("?");
 
-// Reads every row and sorts it into its kind's list, each with when it runs next by DAYS. Countdowns whose moment has passed are
+// Reads every row and sorts it into its kind's list, each with when it runs next by WEEK. Countdowns whose moment has passed are
 // not listed; those past by more than the agent's catch-up window are deleted from the table
 // on the way. A countdown that cannot be read is listed and kept.
 // Rows of any other kind are neither listed nor touched.
-PlanLists loadPlanLists(PlanTable& table, const QDateTime& now, const NextRun::Days& days);
+PlanLists loadPlanLists(PlanTable& table, const QDateTime& now, const std::optional<WorkWeek>& week);
 
 // The whole seconds from now to the countdown's moment, or nothing when the stored texts
 // cannot be read.

@@ -26,7 +26,7 @@ class TestNextRun : public QObject
     QString configPath() const { return QDir(m_data.path()).filePath(QStringLiteral("config.ini")); }
 
     // Monday to Friday plus what CONFIG adds; the shipped calendar with the user's lines over it.
-    NextRun::Days days(const QStringList& config = {}, const QByteArray& userFile = {}) const
+    WorkWeek days(const QStringList& config = {}, const QByteArray& userFile = {}) const
     {
         QFile::remove(configPath());
         SettingsFile settings(configPath());
@@ -38,7 +38,7 @@ class TestNextRun : public QObject
             settings.writeText(QStringLiteral("Workday"), entry.section('=', 0, 0), entry.section('=', 1));
         HolidayCalendar calendar = HolidayCalendar::readFile(QStringLiteral(YUESHI_SHIPPED_CALENDAR));
         calendar.merge(HolidayCalendar::parse(QString::fromUtf8(userFile)));
-        return NextRun::Days::read(settings, calendar);
+        return WorkWeek::read(settings, calendar);
     }
 
     static QDateTime at(int month, int day, int hour, int minute, int second = 0)
@@ -120,7 +120,7 @@ private slots:
         QFETCH(QString, text);
         const NextRun::Shown shown = NextRun::describe(row, now, days(config, userFile));
         QCOMPARE(shown.text, text);
-        const std::optional<QDateTime> next = NextRun::nextMoment(row, now, days(config, userFile).isWorkday);
+        const std::optional<QDateTime> next = NextRun::nextMoment(row, now, days(config, userFile).test());
         QCOMPARE(shown.order, next ? next->toSecsSinceEpoch() : NextRun::kNoOrder);
     }
 
@@ -128,8 +128,8 @@ private slots:
     void unknownWorkDays()
     {
         const QDateTime now = at(12, 14, 7, 0);
-        QCOMPARE(NextRun::describe(makeRecord(kReminder, kWorkday, "8:30:00"), now, {}).text, NextRun::kUnknown);
-        QCOMPARE(NextRun::describe(makeRecord(kReminder, kDaily, "8:30:00"), now, {}).text, QStringLiteral("今天 8:30"));
+        QCOMPARE(NextRun::describe(makeRecord(kReminder, kWorkday, "8:30:00"), now, std::nullopt).text, NextRun::kUnknown);
+        QCOMPARE(NextRun::describe(makeRecord(kReminder, kDaily, "8:30:00"), now, std::nullopt).text, QStringLiteral("今天 8:30"));
     }
 
     // 1,000 random rows, each asked at a random moment of a year: the next moment is the first
@@ -138,8 +138,8 @@ private slots:
     void agreesWithTheFiringRule()
     {
         QRandomGenerator random(29);
-        const NextRun::Days rule =
-            days({}, "2026-12-26 班 加班\n2026-12-28 休 年假\n2027-01-04 休 年假\n2027-02-06 班 调休\n");
+        const WorkdayTest isWorkday =
+            days({}, "2026-12-26 班 加班\n2026-12-28 休 年假\n2027-01-04 休 年假\n2027-02-06 班 调休\n").test();
         const QStringList kinds{kReminder, kLaunch, kShutdown, kCountdown};
         const QStringList periods{kOnce, kDaily, kWeekly, kWorkday, kMonthly};
         const QStringList weekdays{"一", "二", "三", "四", "五", "六", "日", "无"};
@@ -165,11 +165,11 @@ private slots:
             if (const std::optional<QTime> parsed = TimeTexts::parseTime(row.time)) {
                 for (int d = 0; d <= span && !expected; ++d) {
                     const QDateTime moment(now.date().addDays(d), *parsed);
-                    if (moment > now && isDue(row, moment, rule.isWorkday))
+                    if (moment > now && isDue(row, moment, isWorkday))
                         expected = moment;
                 }
             }
-            const std::optional<QDateTime> found = NextRun::nextMoment(row, now, rule.isWorkday);
+            const std::optional<QDateTime> found = NextRun::nextMoment(row, now, isWorkday);
             QVERIFY2(found == expected, qPrintable(QStringLiteral("%1 %2 %3 %4 %5 at %6")
                                                        .arg(row.kind, row.period, row.date, row.weekday, row.time,
                                                             now.toString(Qt::ISODate))));
@@ -220,8 +220,8 @@ private slots:
         PlanTable table(path);
         for (const PlanRecord& row : rows)
             table.append(row);
-        const NextRun::Days rule = days();
-        const auto planned = NextRun::firstPlanned(table, now, rule.isWorkday, kinds, NextRun::kLookAheadDays);
+        const WorkWeek rule = days();
+        const auto planned = NextRun::firstPlanned(table, now, rule.test(), kinds, NextRun::kLookAheadDays);
         QCOMPARE(planned.has_value(), !text.isEmpty());
         if (planned)
             QCOMPARE(NextRun::plannedText(*table.find(planned->row.id), planned->moment, now, rule), text);

@@ -18,15 +18,15 @@ using Boxes = std::array<bool, 7>; // 星期一 first
 // Wednesday evening before 国庆.
 const QDateTime kNow(QDate(2026, 9, 30), QTime(21, 30));
 
-PlanCalendar::WorkWeek shippedWeek()
+WorkWeek shippedWeek()
 {
-    PlanCalendar::WorkWeek week;
+    WorkWeek week;
     week.calendar = HolidayCalendar::readFile(QStringLiteral(YUESHI_SHIPPED_CALENDAR));
     return week;
 }
 
 PlanCalendar::ImportSetup setupAt(const QDateTime& now,
-                                  const PlanCalendar::WorkWeek& week = shippedWeek())
+                                  const WorkWeek& week = shippedWeek())
 {
     return {week, QStringLiteral("sound/爱的纪念.mp3"), now};
 }
@@ -154,7 +154,7 @@ void PlanCalendarTest::roundTrip()
 {
     QFETCH(QList<PlanRecord>, rows);
     QFETCH(Boxes, boxes);
-    PlanCalendar::WorkWeek week = shippedWeek();
+    WorkWeek week = shippedWeek();
     week.boxes = boxes;
     const PlanCalendar::Export exported = PlanCalendar::exportRows(rows, week, kNow);
     QCOMPARE(exported.written, rows.size());
@@ -220,7 +220,7 @@ void PlanCalendarTest::workdayExceptions()
     QCOMPARE(result.rows.first().period, kWorkday);
 
     // Without the calendar's say, none is written.
-    PlanCalendar::WorkWeek weekdaysOnly = shippedWeek();
+    WorkWeek weekdaysOnly = shippedWeek();
     weekdaysOnly.followCalendar = false;
     const PlanCalendar::Export plain = PlanCalendar::exportRows(
         {reminder(kWorkday, kNone, kNone, QStringLiteral("8:30:00"))}, weekdaysOnly, kNow);
@@ -254,7 +254,7 @@ void PlanCalendarTest::skipsShutdownsAndLaunches()
 // the calendar's exceptions come with it.
 void PlanCalendarTest::workdaysOfOtherBoxes()
 {
-    PlanCalendar::WorkWeek mondays = shippedWeek();
+    WorkWeek mondays = shippedWeek();
     mondays.boxes = {true, false, false, false, false, false, false};
     const auto periodOf = [&](const QByteArray& event) {
         const PlanCalendar::Result result =

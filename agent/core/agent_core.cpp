@@ -45,13 +45,15 @@ void AgentCore::start(PlanActions& actions)
         m_planWake = std::make_unique<PlanWake>(*m_table, m_settings, m_clock, *m_sleepWaker,
                                                 [this] { return m_scheduler->workdayTest(); });
     m_nextPlan = std::make_unique<NextPlanWatch>(
-        *m_table, m_clock, [this] { return NextRun::Days::read(m_settings, m_holidays->calendar()); });
+        *m_table, m_clock, [this] { return WorkWeek::read(m_settings, m_holidays->calendar()); });
     // Each wake-up of the scheduler, at least hourly and at midnight: a moment looked ahead to
     // came, the date changed.
     connect(m_scheduler.get(), &PlanScheduler::woke, this, [this] {
+        const bool stale = m_nextPlan->isStale();
+        const bool changed = stale && m_nextPlan->update();
         if (m_planWake)
-            m_planWake->updateIfStale();
-        if (m_nextPlan->updateIfStale())
+            m_planWake->updateIfStale(stale ? m_nextPlan->planned() : nullptr);
+        if (changed)
             emit nextPlanChanged(m_nextPlan->text());
     });
     connect(m_scheduler.get(), &PlanScheduler::scanFailed, this, &AgentCore::problem);
@@ -217,9 +219,12 @@ void AgentCore::acknowledgeMissed(const QList<MissedPlan>& plans)
 
 void AgentCore::lookAhead()
 {
+    if (!m_nextPlan)
+        return;
+    const bool changed = m_nextPlan->update();
     if (m_planWake)
-        m_planWake->update();
-    if (m_nextPlan && m_nextPlan->update())
+        m_planWake->update(m_nextPlan->planned());
+    if (changed)
         emit nextPlanChanged(m_nextPlan->text());
 }
 

@@ -14,7 +14,7 @@ PlanWake::PlanWake(const PlanTable& table, const SettingsFile& settings, const C
 {
 }
 
-void PlanWake::update()
+void PlanWake::update(const std::optional<NextRun::Planned>* first)
 {
     const QDateTime now = m_clock.now();
     m_updatedAt = now.toUTC();
@@ -23,7 +23,7 @@ void PlanWake::update()
     std::optional<QDateTime> moment;
     try {
         if (m_settings.readFlag(SettingKeys::kWakeFromSleep))
-            moment = nextMoment(now);
+            moment = nextMoment(now, first);
     } catch (const std::exception&) {
         // An unreadable table or config.ini: the wake-up set before stays until they read again.
         return;
@@ -49,11 +49,11 @@ void PlanWake::update()
         m_waker.clear();
 }
 
-void PlanWake::updateIfStale()
+void PlanWake::updateIfStale(const std::optional<NextRun::Planned>* first)
 {
     const QDateTime now = m_clock.now().toUTC();
     if (!m_updatedAt.isValid() || now < m_updatedAt || now >= m_staleAt)
-        update();
+        update(first);
 }
 
 bool PlanWake::wokeForPlan() const
@@ -64,8 +64,15 @@ bool PlanWake::wokeForPlan() const
     return since >= 0 && since <= PlanTiming::kMaxCatchUpSeconds;
 }
 
-std::optional<QDateTime> PlanWake::nextMoment(const QDateTime& now) const
+std::optional<QDateTime> PlanWake::nextMoment(const QDateTime& now, const std::optional<NextRun::Planned>* first) const
 {
+    if (first) {
+        if (!*first)
+            return std::nullopt; // nothing of any kind ahead
+        if ((*first)->row.kind != PlanTexts::kShutdown)
+            return now.date().daysTo((*first)->moment.date()) <= kLookAheadDays ? std::optional((*first)->moment)
+                                                                                 : std::nullopt;
+    }
     static const QStringList kinds{PlanTexts::kReminder, PlanTexts::kCountdown, PlanTexts::kLaunch};
     const std::optional<NextRun::Planned> planned =
         NextRun::firstPlanned(m_table, now, m_workdays(), kinds, kLookAheadDays);

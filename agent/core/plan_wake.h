@@ -1,5 +1,6 @@
 #pragma once
 
+#include "next_run.h"
 #include "plan_matching.h"
 
 #include <QDateTime>
@@ -25,11 +26,13 @@ public:
     PlanWake(const PlanTable& table, const SettingsFile& settings, const Clock& clock, SleepWaker& waker,
              std::function<WorkdayTest()> workdays);
 
-    // Finds the moment again and sets the wake-up to it, or clears it.
-    void update();
+    // Finds the moment again and sets the wake-up to it, or clears it. FIRST, when given, is the
+    // first plan of any kind found a moment ago: unless it is a shutdown, it is the moment, and
+    // the table is not walked twice when a plan has fired.
+    void update(const std::optional<NextRun::Planned>* first = nullptr);
     // After a wake-up of the scheduler: updates only when the moment set has come, the date
     // changed, the clock went back, or a moment beyond the waker's reach came within it.
-    void updateIfStale();
+    void updateIfStale(const std::optional<NextRun::Planned>* first = nullptr);
     // The moment the wake-up is set to, in Unix time: a local time would move with the zone.
     std::optional<qint64> wakesAt() const { return m_wakesAt; }
     // After a resume: whether the computer woke for a plan (the moment set came, at most the
@@ -37,7 +40,7 @@ public:
     bool wokeForPlan() const;
 
 private:
-    std::optional<QDateTime> nextMoment(const QDateTime& now) const;
+    std::optional<QDateTime> nextMoment(const QDateTime& now, const std::optional<NextRun::Planned>* first) const;
 
     const PlanTable& m_table;
     const SettingsFile& m_settings;

@@ -27,9 +27,9 @@ class TestConfigLogic : public QObject
 
     QString tablePath() const { return m_dir.filePath(QStringLiteral("data.tdb")); }
     // The weekday boxes of a fresh config.ini, no holiday calendar.
-    NextRun::Days days() const
+    WorkWeek days() const
     {
-        return NextRun::Days::read(SettingsFile(m_dir.filePath(QStringLiteral("config.ini"))), HolidayCalendar());
+        return WorkWeek::read(SettingsFile(m_dir.filePath(QStringLiteral("config.ini"))), HolidayCalendar());
     }
     static qint64 order(int month, int day, int hour, int minute)
     {
