@@ -192,9 +192,6 @@ bool isWorkday(QDate date, const SettingsFile& settings, const HolidayCalendar& 
     });
 }
 
-namespace {
-
-// "2024—2026、2028"
 QString yearRuns(const QList<int>& years)
 {
     QStringList runs;
@@ -209,7 +206,6 @@ QString yearRuns(const QList<int>& years)
     return runs.join(QStringLiteral("、"));
 }
 
-} // namespace
 
 QString coverageText(const HolidayCalendar::Coverage& coverage, int thisYear)
 {

@@ -96,6 +96,8 @@ bool isWorkday(QDate date, bool followCalendar, const HolidayCalendar& calendar,
 // As above, the switch and the weekday boxes read from config.ini now.
 bool isWorkday(QDate date, const SettingsFile& settings, const HolidayCalendar& calendar);
 
+// "2024—2026、2028": runs of years one after another.
+QString yearRuns(const QList<int>& years);
 // "已收录 2024—2026 年的节假日安排", the years covered in part, and a warning when this year or
 // the next is not fully covered.
 QString coverageText(const HolidayCalendar::Coverage& coverage, int thisYear);

@@ -94,20 +94,6 @@ void addX(icalcomponent* component, const QString& name, const QString& value)
     icalcomponent_add_property(component, property);
 }
 
-QString yearRuns(const QList<int>& years)
-{
-    QStringList runs;
-    for (qsizetype i = 0; i < years.size();) {
-        qsizetype end = i;
-        while (end + 1 < years.size() && years[end + 1] == years[end] + 1)
-            ++end;
-        runs.append(end == i ? QString::number(years[i])
-                             : QStringLiteral("%1—%2").arg(years[i]).arg(years[end]));
-        i = end + 1;
-    }
-    return runs.join(QStringLiteral("、"));
-}
-
 // The moment a row is written with: a one-off row's own, a repeating row's next due moment.
 std::optional<QDateTime> startOf(const PlanRecord& row, const WorkWeek& week,
                                  const QDateTime& now)
@@ -707,7 +693,7 @@ QString Export::message() const
                     ? QStringLiteral("\n工作日计划只按勾选的星期写入，没有可写入的节假日安排。")
                     : QStringLiteral("\n工作日计划的节假日和调休按 %1 年的安排写入，"
                                      "以后的年份只按勾选的星期重复。")
-                          .arg(yearRuns(holidayYears));
+                          .arg(Workdays::yearRuns(holidayYears));
     }
     return text;
 }

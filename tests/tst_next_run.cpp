@@ -140,35 +140,12 @@ private slots:
         QRandomGenerator random(29);
         const WorkdayTest isWorkday =
             days({}, "2026-12-26 班 加班\n2026-12-28 休 年假\n2027-01-04 休 年假\n2027-02-06 班 调休\n").test();
-        const QStringList kinds{kReminder, kLaunch, kShutdown, kCountdown};
-        const QStringList periods{kOnce, kDaily, kWeekly, kWorkday, kMonthly};
-        const QStringList weekdays{"一", "二", "三", "四", "五", "六", "日", "无"};
-        const auto pick = [&](const QStringList& from) { return from.at(random.bounded(int(from.size()))); };
         for (int n = 0; n < 1000; ++n) {
-            const QDate someDay = QDate(2026, 1, 1).addDays(random.bounded(365));
-            QString time = TimeTexts::timeText(QTime(random.bounded(24), random.bounded(60), random.bounded(60)));
-            if (random.bounded(20) == 0)
-                time = QLatin1Char('0') + time; // never rings
-            const QString kind = pick(kinds);
-            const QString period = kind == kCountdown ? kNone : pick(periods);
-            QString date = kNone;
-            if (period == kMonthly)
-                date = QStringLiteral("%1号").arg(random.bounded(1, 32));
-            else if (period == kOnce || kind == kCountdown)
-                date = TimeTexts::dateText(someDay.addDays(random.bounded(-5, 500)));
-            const PlanRecord row = makeRecord(kind, period, time, date, pick(weekdays));
-            const QDateTime now(someDay, QTime(random.bounded(24), random.bounded(60), random.bounded(60)));
-
-            std::optional<QDateTime> expected;
-            const bool oneOff = kind == kCountdown || period == kOnce;
-            const int span = oneOff ? 600 : NextRun::kLookAheadDays;
-            if (const std::optional<QTime> parsed = TimeTexts::parseTime(row.time)) {
-                for (int d = 0; d <= span && !expected; ++d) {
-                    const QDateTime moment(now.date().addDays(d), *parsed);
-                    if (moment > now && isDue(row, moment, isWorkday))
-                        expected = moment;
-                }
-            }
+            const auto [row, now] = randomPlan(random, 500);
+            // A one-off's date however far; other rows up to the look-ahead.
+            const bool oneOff = row.kind == kCountdown || row.period == kOnce;
+            const std::optional<QDateTime> expected =
+                firstDueByFiring(row, now, isWorkday, oneOff ? 600 : NextRun::kLookAheadDays);
             const std::optional<QDateTime> found = NextRun::nextMoment(row, now, isWorkday);
             QVERIFY2(found == expected, qPrintable(QStringLiteral("%1 %2 %3 %4 %5 at %6")
                                                        .arg(row.kind, row.period, row.date, row.weekday, row.time,

@@ -110,34 +110,10 @@ private slots:
     {
         QRandomGenerator random(2026);
         const WorkdayTest workday = shippedWorkdays();
-        const QStringList kinds{kReminder, kLaunch, kShutdown, kCountdown};
-        const QStringList periods{kOnce, kDaily, kWeekly, kWorkday, kMonthly};
-        const QStringList weekdays{"一", "二", "三", "四", "五", "六", "日", "无"};
-        const auto pick = [&](const QStringList& from) { return from.at(random.bounded(int(from.size()))); };
         constexpr int kMaxDays = 60;
         for (int n = 0; n < 400; ++n) {
-            const QDate someDay = QDate(2026, 1, 1).addDays(random.bounded(365));
-            QString time = TimeTexts::timeText(QTime(random.bounded(24), random.bounded(60), random.bounded(60)));
-            if (random.bounded(10) == 0)
-                time = QLatin1Char(' ') + time;
-            const QString kind = pick(kinds);
-            const QString period = kind == kCountdown ? kNone : pick(periods);
-            QString date = kNone;
-            if (period == kMonthly)
-                date = QStringLiteral("%1号").arg(random.bounded(1, 32));
-            else if (period == kOnce || kind == kCountdown)
-                date = TimeTexts::dateText(someDay.addDays(random.bounded(-5, 80)));
-            const PlanRecord row = makeRecord(kind, period, time, date, pick(weekdays));
-            const QDateTime after(someDay, QTime(random.bounded(24), random.bounded(60), random.bounded(60)));
-
-            std::optional<QDateTime> expected;
-            if (const std::optional<QTime> parsed = TimeTexts::parseTime(row.time)) {
-                for (int d = 0; d <= kMaxDays && !expected; ++d) {
-                    const QDateTime moment(after.date().addDays(d), *parsed);
-                    if (moment > after && isDue(row, moment, workday))
-                        expected = moment;
-                }
-            }
+            const auto [row, after] = randomPlan(random, 80);
+            const std::optional<QDateTime> expected = firstDueByFiring(row, after, workday, kMaxDays);
             const std::optional<QDateTime> found = ::nextDueMoment(row, after, workday, kMaxDays);
             QVERIFY2(found == expected, qPrintable(QStringLiteral("%1 %2 %3 %4 %5 after %6")
                                                        .arg(row.kind, row.period, row.date, row.weekday, row.time,

@@ -57,7 +57,12 @@ fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S "$root/tests/fuzz" -B "$build" -G Ninja "${launcher[@]}" >/dev/null
 fi
-cmake --build "$build" --parallel 2 -- ${targets[@]/#/fuzz_} >/dev/null
+# Quiet unless it fails: then what the compiler said, not a bare exit status.
+if ! build_log=$(cmake --build "$build" --parallel 2 -- ${targets[@]/#/fuzz_} 2>&1); then
+  printf '%s\n' "$build_log" | tail -40 >&2
+  echo "run-fuzz: the fuzz targets did not build" >&2
+  exit 1
+fi
 
 # Shorter allocation stacks and quarantine: the readers allocate much, and the machine is small.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:malloc_context_size=10:quarantine_size_mb=64}

@@ -1,5 +1,8 @@
 #include "test_support.h"
 
+#include "plan_matching.h"
+#include "time_texts.h"
+
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -51,4 +54,38 @@ PlanRecord makeRecord(const QString& kind, const QString& period, const QString&
     record.path = path;
     record.content = content;
     return record;
+}
+
+RandomPlan randomPlan(QRandomGenerator& random, int oneOffDaysAhead)
+{
+    using namespace PlanTexts;
+    static const QStringList kinds{kReminder, kLaunch, kShutdown, kCountdown};
+    static const QStringList periods{kOnce, kDaily, kWeekly, kWorkday, kMonthly};
+    static const QStringList weekdays{"一", "二", "三", "四", "五", "六", "日", "无"};
+    const auto pick = [&](const QStringList& from) { return from.at(random.bounded(int(from.size()))); };
+    const QDate someDay = QDate(2026, 1, 1).addDays(random.bounded(365));
+    QString time = TimeTexts::timeText(QTime(random.bounded(24), random.bounded(60), random.bounded(60)));
+    if (random.bounded(10) == 0)
+        time = (random.bounded(2) ? QLatin1Char(' ') : QLatin1Char('0')) + time; // never rings
+    const QString kind = pick(kinds);
+    const QString period = kind == kCountdown ? kNone : pick(periods);
+    QString date = kNone;
+    if (period == kMonthly)
+        date = QStringLiteral("%1号").arg(random.bounded(1, 32));
+    else if (period == kOnce || kind == kCountdown)
+        date = TimeTexts::dateText(someDay.addDays(random.bounded(-5, oneOffDaysAhead + 1)));
+    const PlanRecord row = makeRecord(kind, period, time, date, pick(weekdays));
+    return {row, QDateTime(someDay, QTime(random.bounded(24), random.bounded(60), random.bounded(60)))};
+}
+
+std::optional<QDateTime> firstDueByFiring(const PlanRecord& row, const QDateTime& after,
+                                          const std::function<bool(QDate)>& isWorkday, int days)
+{
+    const std::optional<QTime> time = TimeTexts::parseTime(row.time);
+    for (int d = 0; time && d <= days; ++d) {
+        const QDateTime moment(after.date().addDays(d), *time);
+        if (moment > after && isDue(row, moment, isWorkday))
+            return moment;
+    }
+    return std::nullopt;
 }

@@ -6,7 +6,9 @@
 #include "plan_record.h"
 #include "sleep_waker.h"
 
+#include <QDateTime>
 #include <QList>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QString>
 
@@ -140,6 +142,21 @@ public:
     int pauses = 0;
     std::array<float, 512> magnitudes{};
 };
+
+// A row of any kind and period with random texts (now and then a time text no clock writes, a
+// weekday of 无, a 31号), and a random moment of 2026 to ask about it; one-off rows are dated
+// from five days before that moment to ONEOFFDAYSAHEAD days after it.
+struct RandomPlan
+{
+    PlanRecord row;
+    QDateTime moment;
+};
+RandomPlan randomPlan(QRandomGenerator& random, int oneOffDaysAhead);
+
+// The first moment after AFTER, at most DAYS days on, at which the firing rule (isDue) finds the
+// row due, looked for at the row's time on each day: what a next-moment function must give.
+std::optional<QDateTime> firstDueByFiring(const PlanRecord& row, const QDateTime& after,
+                                          const std::function<bool(QDate)>& isWorkday, int days);
 
 // Creates an empty plan table at path from the schema the build uses for data.tdb.
 void createPlanTableFile(const QString& path);
