@@ -127,6 +127,8 @@ void PlanListPanel::setNumberOrder(QTreeWidgetItem* item, int column)
 void PlanListPanel::setNextRun(QTreeWidgetItem* item, int column, const NextRun::Shown& next)
 {
     item->setText(column, next.text);
+    // Whole where the column cuts it short ("2027年10月10日 周日 10:00:00（调休上班）").
+    item->setToolTip(column, next.text);
     item->setData(column, kOrderRole, next.order);
 }
 
