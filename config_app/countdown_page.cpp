@@ -135,7 +135,9 @@ void CountdownPage::tickMonitor()
             continue; // unreadable, or after the one that ran out
         items[i]->setText(kRemainingColumn, tick.remaining[i]);
         PlanListPanel::setNumberOrder(items[i], kRemainingColumn);
-        items[i]->setText(kNextRunColumn, NextRun::remainingText(tick.remaining[i].toLongLong()));
+        const QString next = NextRun::remainingText(tick.remaining[i].toLongLong());
+        items[i]->setText(kNextRunColumn, next);
+        items[i]->setToolTip(kNextRunColumn, next);
     }
     if (tick.reloadNeeded) {
         // The agent may have deleted rows meanwhile.
