@@ -6,7 +6,6 @@
 
 #include <QFileInfo>
 
-
 using namespace PlanTexts;
 
 namespace NextRun {
@@ -62,8 +61,10 @@ Shown describe(const PlanRecord& row, const QDateTime& now, const std::optional<
 {
     if (!week && row.period == kWorkday && row.kind != kCountdown)
         return {kUnknown, kNoOrder};
-    // Without the work days only other rows come here, which never ask for them.
-    const WorkWeek known = week.value_or(WorkWeek());
+    // Without the work days only other rows come here, which never ask for them. Not copied:
+    // a list asks for each of its rows.
+    static const WorkWeek none;
+    const WorkWeek& known = week ? *week : none;
     const std::optional<QDateTime> next = nextMoment(row, now, [&known](QDate day) { return known.isWorkday(day); });
     if (!next) {
         // A one-off whose moment can be read has gone by; one that cannot never runs.

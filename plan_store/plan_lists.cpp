@@ -20,11 +20,11 @@ PlanLists loadPlanLists(PlanTable& table, const QDateTime& now, const std::optio
     // library, which looks at the zone file again, and a table may hold many countdowns.
     const qint64 nowMs = now.toMSecsSinceEpoch();
     PlanLists lists;
-    lists.refreshAt = QDateTime(now.date().addDays(1), QTime(0, 0));
+    qint64 earliest = NextRun::kNoOrder;
     const auto listed = [&](const PlanRecord& row, QStringList columns) {
         const NextRun::Shown next = NextRun::describe(row, now, week);
-        if (next.order != NextRun::kNoOrder && row.kind != kCountdown)
-            lists.refreshAt = std::min(lists.refreshAt, QDateTime::fromSecsSinceEpoch(next.order));
+        if (row.kind != kCountdown)
+            earliest = std::min(earliest, next.order);
         columns.insert(row.kind == kCountdown ? 3 : 5, next.text);
         return ListedPlan{row.id, columns, next.order};
     };
@@ -55,6 +55,9 @@ PlanLists loadPlanLists(PlanTable& table, const QDateTime& now, const std::optio
                       row.path}));
         }
     }
+    lists.refreshAt = QDateTime(now.date().addDays(1), QTime(0, 0));
+    if (earliest != NextRun::kNoOrder)
+        lists.refreshAt = std::min(lists.refreshAt, QDateTime::fromSecsSinceEpoch(earliest));
     return lists;
 }
 
