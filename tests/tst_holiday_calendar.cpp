@@ -2,6 +2,7 @@
 #include "holiday_import.h"
 #include "settings_file.h"
 #include "settings_keys.h"
+#include "test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,12 +17,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A calendar of the given VEVENT bodies, each "DTSTART…\r\nSUMMARY:…".
@@ -300,7 +295,7 @@ class TestHolidayCalendar : public QObject
     void icsOfBothConventions()
     {
         const HolidayImport::Result result = HolidayImport::parseIcs(
-            readFile(QStringLiteral(YUESHI_TESTS_DIR "/data/holidays.ics")));
+            fileBytes(QStringLiteral(YUESHI_TESTS_DIR "/data/holidays.ics")));
         QVERIFY(result.isCalendar);
         // 国庆 7 days (DTEND exclusive), 2 make-up days, 元旦 2 days, 1 make-up day without DTEND.
         QCOMPARE(result.holidays, 9);
@@ -339,7 +334,7 @@ class TestHolidayCalendar : public QObject
         QCOMPARE(calendar.coverage().fullYears, (QList<int>{2024, 2025, 2026, 2027}));
         QCOMPARE(HolidayCalendar::readFile(userFile).skippedLines(), 0);
         // The user's own comment stays; the line of a date the import brought goes.
-        const QString text = QString::fromUtf8(readFile(userFile));
+        const QString text = QString::fromUtf8(fileBytes(userFile));
         QVERIFY(text.startsWith(QStringLiteral("# 我的节假日安排：")));
         QVERIFY(text.contains(QStringLiteral("\n\n# 我自己记的\n2027-12-31 休 公司年假\n")));
         QVERIFY(!text.contains(QStringLiteral("公司值班")));
@@ -368,7 +363,7 @@ class TestHolidayCalendar : public QObject
         QVERIFY(!outcome.imported);
         QCOMPARE(outcome.message,
                  QStringLiteral("“假.ics”不是 iCalendar 日历文件（.ics），没有导入任何日期。"));
-        QCOMPARE(readFile(userFile), QByteArray("# 我的\n2027-10-03 班\n"));
+        QCOMPARE(fileBytes(userFile), QByteArray("# 我的\n2027-10-03 班\n"));
     }
 
     // One event each: what is taken, and what is left out for which reason. None may run
@@ -543,7 +538,7 @@ class TestHolidayCalendar : public QObject
                                 "如“国庆节(休)”或“国庆节 班”，或带有 X-APPLE-SPECIAL-DAY 标记。"));
         QCOMPARE(QFile::exists(userFile), userFileBefore);
         if (userFileBefore)
-            QCOMPARE(readFile(userFile), QByteArray("# 我的\n2027-10-03 班\n"));
+            QCOMPARE(fileBytes(userFile), QByteArray("# 我的\n2027-10-03 班\n"));
     }
 
     // Importing again gives the file the first import gave; another calendar over it keeps
@@ -554,10 +549,10 @@ class TestHolidayCalendar : public QObject
         const QString first = QStringLiteral(YUESHI_TESTS_DIR "/data/holidays.ics");
         writeFile(userFile, gb18030(QStringLiteral("# 我自己记的\r\n2026-12-31 休 公司年假\r\n")));
         QVERIFY(HolidayImport::importInto(first, userFile).imported);
-        const QByteArray once = readFile(userFile);
+        const QByteArray once = fileBytes(userFile);
         QVERIFY(HolidayImport::importInto(first, userFile).imported);
         QVERIFY(HolidayImport::importInto(first, userFile).imported);
-        QCOMPARE(readFile(userFile), once);
+        QCOMPARE(fileBytes(userFile), once);
         const QString text = QString::fromUtf8(once);
         QCOMPARE(text.count(QStringLiteral("# 我的节假日安排")), 1);
         QCOMPARE(text.count(QStringLiteral("# 导入自")), 1);
@@ -572,7 +567,7 @@ class TestHolidayCalendar : public QObject
                  "DTSTART;VALUE=DATE:20280101\r\nSUMMARY:元旦(休)"}));
         QVERIFY(HolidayImport::importInto(second, userFile).imported);
         QVERIFY(HolidayImport::importInto(second, userFile).imported);
-        const QString both = QString::fromUtf8(readFile(userFile));
+        const QString both = QString::fromUtf8(fileBytes(userFile));
         QCOMPARE(both.count(QStringLiteral("# 导入自“holidays.ics”")), 1);
         QCOMPARE(both.count(QStringLiteral("# 导入自“第二.ics”")), 1);
         QCOMPARE(both.count(QStringLiteral("# 2027 年")), 2);
@@ -583,7 +578,7 @@ class TestHolidayCalendar : public QObject
 
         // The first calendar again: the second keeps only 2028, under its header.
         QVERIFY(HolidayImport::importInto(first, userFile).imported);
-        const QString again = QString::fromUtf8(readFile(userFile));
+        const QString again = QString::fromUtf8(fileBytes(userFile));
         QCOMPARE(again.count(QStringLiteral("# 导入自")), 2);
         QCOMPARE(again.count(QStringLiteral("# 2027 年")), 1);
         QVERIFY(again.contains(
@@ -607,9 +602,9 @@ class TestHolidayCalendar : public QObject
         writeFile(icsPath, ics({"DTSTART;VALUE=DATE:20280228\r\nSUMMARY:（班）"}));
         writeFile(userPath, userFile);
         QVERIFY(HolidayImport::importInto(icsPath, userPath).imported);
-        const QByteArray once = readFile(userPath);
+        const QByteArray once = fileBytes(userPath);
         QVERIFY(HolidayImport::importInto(icsPath, userPath).imported);
-        QCOMPARE(readFile(userPath), once);
+        QCOMPARE(fileBytes(userPath), once);
     }
 
     // Files too large to be a holiday calendar, or to be read at the agent's every start.

@@ -53,8 +53,7 @@ ConfigWindowFixture::~ConfigWindowFixture()
 
 QByteArray ConfigWindowFixture::settingsBytes() const
 {
-    QFile file(QDir(m_dataFolder).filePath(QStringLiteral("config.ini")));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return fileBytes(QDir(m_dataFolder).filePath(QStringLiteral("config.ini")));
 }
 
 void ConfigWindowFixture::create()

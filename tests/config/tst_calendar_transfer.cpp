@@ -40,12 +40,6 @@ void answerFileDialog(const QString& path)
     });
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 // 导出… and 导入… of the 设置 page and the lists' menu, through the real file dialogs and the
@@ -92,7 +86,7 @@ void CalendarTransferTest::exportThenImportIntoFreshFolder()
         QVERIFY2(source.messages().shownTexts().first().startsWith(QStringLiteral(
                      "已导出 5 个计划；2 个定时关机或定时打开计划不能写入日历，已跳过。")),
                  qPrintable(source.messages().shownTexts().first()));
-        QVERIFY(readAll(path).startsWith("BEGIN:VCALENDAR"));
+        QVERIFY(fileBytes(path).startsWith("BEGIN:VCALENDAR"));
     }
 
     ConfigWindowFixture target(kNow, FolderLayout::Installed);
@@ -165,7 +159,7 @@ void CalendarTransferTest::exportSelectedFromMenu()
     menu->exportAction()->trigger();
     QCOMPARE(fixture.messages().shownTexts(), QStringList{QStringLiteral("已导出 1 个计划。")});
     // The name was given no suffix: .ics is added.
-    const QByteArray text = readAll(path + QStringLiteral(".ics"));
+    const QByteArray text = fileBytes(path + QStringLiteral(".ics"));
     QVERIFY(text.contains("SUMMARY:第二个"));
     QVERIFY(!text.contains("第一个"));
 

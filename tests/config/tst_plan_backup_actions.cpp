@@ -9,16 +9,6 @@
 
 using namespace PlanTexts;
 
-namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
-
 // 备份… and 恢复… of the 设置 page on a real main window.
 class TestPlanBackupActions : public QObject
 {

@@ -89,3 +89,9 @@ std::optional<QDateTime> firstDueByFiring(const PlanRecord& row, const QDateTime
     }
     return std::nullopt;
 }
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

@@ -158,6 +158,9 @@ RandomPlan randomPlan(QRandomGenerator& random, int oneOffDaysAhead);
 std::optional<QDateTime> firstDueByFiring(const PlanRecord& row, const QDateTime& after,
                                           const std::function<bool(QDate)>& isWorkday, int days);
 
+// A file's bytes; empty when it cannot be read.
+QByteArray fileBytes(const QString& path);
+
 // Creates an empty plan table at path from the schema the build uses for data.tdb.
 void createPlanTableFile(const QString& path);
 
